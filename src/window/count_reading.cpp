@@ -1,0 +1,79 @@
+#include "window/count_reading.h"
+
+#include <unicode/uchar.h>
+
+namespace corvalet {
+namespace {
+
+bool IsWhiteSpace(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0; }
+
+// The decimal value of a digit of any script, or -1 for any other character.
+int DigitValue(char32_t c) {
+  const auto code_point = static_cast<UChar32>(c);
+  if (u_charType(code_point) != U_DECIMAL_DIGIT_NUMBER) {
+    return -1;
+  }
+  return u_charDigitValue(code_point);
+}
+
+}  // namespace
+
+CountReading ReadCount(std::u32string_view text) {
+  if (text.empty()) {
+    return {CountVerdict::kEmpty, 0};
+  }
+
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsWhiteSpace(text[begin])) {
+    ++begin;
+  }
+  while (end > begin && IsWhiteSpace(text[end - 1])) {
+    --end;
+  }
+  const std::u32string_view number = text.substr(begin, end - begin);
+
+  std::size_t position = 0;
+  bool negative = false;
+  if (position < number.size() && (number[position] == U'+' || number[position] == U'-')) {
+    negative = number[position] == U'-';
+    ++position;
+  }
+
+  // The value saturates just above the largest count allowed: past that point
+  // more digits can only keep it too large, so it never overflows.
+  constexpr std::size_t kSaturated = kMostCharacters + 1;
+  std::size_t value = 0;
+  bool seen_digit = false;
+  bool after_underscore = false;
+  for (; position < number.size(); ++position) {
+    const char32_t c = number[position];
+    if (c == U'_') {
+      if (!seen_digit || after_underscore) {
+        return {CountVerdict::kNotANumber, 0};
+      }
+      after_underscore = true;
+      continue;
+    }
+    const int digit = DigitValue(c);
+    if (digit < 0) {
+      return {CountVerdict::kNotANumber, 0};
+    }
+    value = value >= kSaturated ? kSaturated : value * 10 + static_cast<std::size_t>(digit);
+    seen_digit = true;
+    after_underscore = false;
+  }
+  if (!seen_digit || after_underscore) {
+    return {CountVerdict::kNotANumber, 0};
+  }
+
+  if (negative || value < kFewestCharacters) {
+    return {CountVerdict::kTooSmall, 0};
+  }
+  if (value > kMostCharacters) {
+    return {CountVerdict::kTooLarge, 0};
+  }
+  return {CountVerdict::kAccepted, value};
+}
+
+}  // namespace corvalet

@@ -1,0 +1,134 @@
+#include "window/text_encoding.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace corvalet {
+namespace {
+
+constexpr char32_t kHighSurrogates = 0xD800;
+constexpr char32_t kLowSurrogates = 0xDC00;
+constexpr char32_t kSurrogatesEnd = 0xE000;
+constexpr char32_t kSupplementary = 0x10000;
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+
+bool IsContinuation(std::uint8_t byte) { return (byte & 0xC0U) == 0x80U; }
+bool IsHighSurrogate(char32_t c) { return c >= kHighSurrogates && c < kLowSurrogates; }
+bool IsLowSurrogate(char32_t c) { return c >= kLowSurrogates && c < kSurrogatesEnd; }
+
+struct Decoded {
+  char32_t code_point;
+  std::size_t length;
+};
+
+// One character at the start of `bytes`, which is not empty. Each sequence
+// must be complete and no longer than needed (but for Tcl's C0 80);
+// otherwise its first byte stands for itself.
+Decoded DecodeOne(std::string_view bytes) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  const std::uint8_t lead = byte(0);
+  const auto continues = [&](std::size_t count) {
+    if (bytes.size() <= count) {
+      return false;
+    }
+    for (std::size_t i = 1; i <= count; ++i) {
+      if (!IsContinuation(byte(i))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  const auto tail = [&](std::size_t i) { return static_cast<char32_t>(byte(i) & 0x3FU); };
+
+  if (lead >= 0xC0U && lead < 0xE0U && continues(1)) {
+    const char32_t c = (static_cast<char32_t>(lead & 0x1FU) << 6U) | tail(1);
+    if (c >= 0x80 || c == 0) {
+      return {c, 2};
+    }
+  } else if (lead >= 0xE0U && lead < 0xF0U && continues(2)) {
+    const char32_t c = (static_cast<char32_t>(lead & 0x0FU) << 12U) | (tail(1) << 6U) | tail(2);
+    if (c >= 0x800) {
+      return {c, 3};
+    }
+  } else if (lead >= 0xF0U && lead < 0xF8U && continues(3)) {
+    const char32_t c = (static_cast<char32_t>(lead & 0x07U) << 18U) | (tail(1) << 12U) |
+                       (tail(2) << 6U) | tail(3);
+    if (c >= kSupplementary && c <= kLastCodePoint) {
+      return {c, 4};
+    }
+  }
+  return {lead, 1};
+}
+
+void AppendUtf8(char32_t c, std::string& out) {
+  const auto put = [&](std::uint32_t value) { out.push_back(static_cast<char>(value)); };
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0U | (c >> 6U));
+    put(0x80U | (c & 0x3FU));
+  } else if (c < kSupplementary) {
+    put(0xE0U | (c >> 12U));
+    put(0x80U | ((c >> 6U) & 0x3FU));
+    put(0x80U | (c & 0x3FU));
+  } else {
+    put(0xF0U | (c >> 18U));
+    put(0x80U | ((c >> 12U) & 0x3FU));
+    put(0x80U | ((c >> 6U) & 0x3FU));
+    put(0x80U | (c & 0x3FU));
+  }
+}
+
+void AppendTcl(char32_t c, std::string& out) {
+  if (c == 0) {
+    out += "\xC0\x80";
+  } else if (c >= kSupplementary) {
+    const char32_t offset = c - kSupplementary;
+    AppendUtf8(kHighSurrogates + (offset >> 10U), out);
+    AppendUtf8(kLowSurrogates + (offset & 0x3FFU), out);
+  } else {
+    AppendUtf8(c, out);
+  }
+}
+
+}  // namespace
+
+std::u32string DecodeTclText(std::string_view bytes) {
+  std::u32string text;
+  text.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const Decoded one = DecodeOne(bytes);
+    bytes.remove_prefix(one.length);
+    if (IsHighSurrogate(one.code_point) && !bytes.empty()) {
+      const Decoded next = DecodeOne(bytes);
+      if (IsLowSurrogate(next.code_point)) {
+        bytes.remove_prefix(next.length);
+        text.push_back(kSupplementary + ((one.code_point - kHighSurrogates) << 10U) +
+                       (next.code_point - kLowSurrogates));
+        continue;
+      }
+    }
+    text.push_back(one.code_point);
+  }
+  return text;
+}
+
+std::string EncodeTclText(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size() + utf8.size() / 2);
+  for (const char32_t c : DecodeTclText(utf8)) {
+    AppendTcl(c, out);
+  }
+  return out;
+}
+
+std::string EncodeUtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t c : text) {
+    AppendUtf8(c, out);
+  }
+  return out;
+}
+
+}  // namespace corvalet

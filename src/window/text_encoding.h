@@ -1,0 +1,28 @@
+// Text across the seam to Tcl, and UTF-8. Tcl 8.6 keeps strings in its own variant of
+// UTF-8: NUL as the two bytes C0 80, and each character beyond U+FFFF as a
+// surrogate pair of three bytes apiece (plain four-byte UTF-8 is read too).
+#ifndef CORVALET_WINDOW_TEXT_ENCODING_H_
+#define CORVALET_WINDOW_TEXT_ENCODING_H_
+
+#include <string>
+#include <string_view>
+
+namespace corvalet {
+
+// Tcl's text to code points. A surrogate pair becomes the one character it
+// stands for; a byte that starts no valid sequence stands for itself, as
+// Tcl reads it; an unpaired surrogate is kept as it is.
+std::u32string DecodeTclText(std::string_view bytes);
+
+// UTF-8 to Tcl's text: NUL as C0 80 and characters beyond U+FFFF as surrogate
+// pairs; every other character keeps its bytes.
+std::string EncodeTclText(std::string_view utf8);
+
+// Code points to UTF-8. An unpaired surrogate is written in three bytes, like
+// any other character of its range, so that text read from Tcl comes back the
+// same.
+std::string EncodeUtf8(std::u32string_view text);
+
+}  // namespace corvalet
+
+#endif  // CORVALET_WINDOW_TEXT_ENCODING_H_
