@@ -1,0 +1,25 @@
+// The process's standard output and standard error.
+#ifndef CORVALET_WINDOW_STANDARD_STREAMS_H_
+#define CORVALET_WINDOW_STANDARD_STREAMS_H_
+
+#include "window/window_operations.h"
+
+namespace corvalet {
+
+// Writes each line straight to file descriptors 1 and 2, unbuffered, so it is
+// out as soon as it is written. A stream that is closed, a pipe whose reader
+// has gone (see IgnoreBrokenPipes) and one whose reader has stopped reading
+// lose the line and nothing else: the window never waits on them.
+class StandardStreams final : public OutputStreams {
+ public:
+  void WriteLine(std::string_view line) override;
+  void ReportError(std::string_view line) override;
+};
+
+// Makes a write to a pipe with no reader fail with EPIPE instead of killing
+// the process.
+void IgnoreBrokenPipes();
+
+}  // namespace corvalet
+
+#endif  // CORVALET_WINDOW_STANDARD_STREAMS_H_
