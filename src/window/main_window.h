@@ -1,0 +1,16 @@
+// Start-up and the main window: the only part of the program that speaks to
+// Tcl/Tk.
+#ifndef CORVALET_WINDOW_MAIN_WINDOW_H_
+#define CORVALET_WINDOW_MAIN_WINDOW_H_
+
+namespace corvalet {
+
+// Builds the window with its seven widgets, binds the buttons to their actions
+// and runs the event loop until the window is closed. Returns the process's
+// exit status: 0 once the window has been closed, 1 when the window could not
+// be opened, for instance because no window system can be reached.
+int RunMainWindow(const char* program_path);
+
+}  // namespace corvalet
+
+#endif  // CORVALET_WINDOW_MAIN_WINDOW_H_
