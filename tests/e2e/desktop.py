@@ -1,0 +1,231 @@
+"""Drives the real program in a real X window, as a person would.
+
+Runs under an X server of its own (xvfb-run): xdotool moves the pointer, clicks
+and types through the XTEST extension, xclip reads the selections as any other
+X client does, and xwininfo and xprop read what the window shows.
+"""
+
+import os
+import re
+import subprocess
+import tempfile
+import time
+
+from Xlib import X, display, protocol
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+PROGRAM = os.environ.get("CORVALET_BINARY", os.path.join(REPO, "build", "corvalet"))
+
+# Where each widget is placed in the window.
+CLEAR_BUTTON = (120, 90)
+GENERATE_BUTTON = (165, 90)
+COPY_BUTTON = (230, 90)
+COUNT_FIELD = (180, 50)
+OUTPUT_FIELD = (100, 130)
+
+TITLES = ("Values Error", "Copy Error", "Password Copied!")
+
+
+def run(*command, check=True):
+    return subprocess.run(command, check=check, capture_output=True, text=True, timeout=20)
+
+
+def wait_for(condition, timeout=10.0, what="the condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def windows_named(title):
+    result = run("xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$",
+                 check=False)
+    return [int(w) for w in result.stdout.split()]
+
+
+def geometry(window):
+    """(x, y, width, height) of a window, x and y on the screen."""
+    info = run("xwininfo", "-id", str(window)).stdout
+    value = lambda key: int(re.search(rf"{key}:\s+(-?\d+)", info).group(1))
+    return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
+            value("Width"), value("Height"))
+
+
+def children(window):
+    """The child windows of `window` as (id, x, y, width, height), in X's
+    stacking order from the top, positions relative to `window`."""
+    tree = run("xwininfo", "-children", "-id", str(window)).stdout
+    found = []
+    for line in tree.splitlines():
+        match = re.match(r"\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+", line)
+        if match:
+            w, width, height, x, y = match.groups()
+            found.append((int(w, 16), int(x), int(y), int(width), int(height)))
+    return found
+
+
+def clipboard(selection="clipboard"):
+    result = run("xclip", "-o", "-selection", selection, check=False)
+    return result.stdout if result.returncode == 0 else None
+
+
+def clipboard_targets():
+    result = run("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS", check=False)
+    return result.stdout.split() if result.returncode == 0 else []
+
+
+def point_at(x, y):
+    """Moves the pointer to (x, y) on the screen. (xdotool's own --sync waits
+    for a motion that never comes when the pointer is already there.)"""
+    run("xdotool", "mousemove", str(x), str(y))
+    wait_for(lambda: run("xdotool", "getmouselocation").stdout.startswith(f"x:{x} y:{y} "),
+             what="the pointer")
+
+
+def own_selection(text, selection="clipboard"):
+    """Makes another client, xclip, the owner of `selection` with `text`."""
+    subprocess.run(["xclip", "-selection", selection], input=text, text=True, timeout=5,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    wait_for(lambda: clipboard(selection) == text, what=f"xclip to own {selection}")
+
+
+class Corvalet:
+    """One run of the program, with its standard streams captured in files."""
+
+    def __init__(self, cwd=REPO, env=None, stdout=None, close_stdout=False):
+        self._streams = tempfile.TemporaryDirectory()
+        self.stdout_path = os.path.join(self._streams.name, "stdout")
+        self.stderr_path = os.path.join(self._streams.name, "stderr")
+        self._stderr = open(self.stderr_path, "wb")
+        self._stdout = stdout if stdout is not None else open(self.stdout_path, "wb")
+        self.process = subprocess.Popen(
+            [PROGRAM], cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=self._stdout,
+            stderr=self._stderr, preexec_fn=(lambda: os.close(1)) if close_stdout else None)
+        self.window = None
+
+    def wait_for_window(self):
+        self.window = wait_for(lambda: (windows_named("Corvalet") or [None])[0],
+                               what="the Corvalet window")
+        # The client area, Tk's "." window, is the one child of the wrapper.
+        self.client = wait_for(lambda: (children(self.window) or [None])[0], what="its client area")[0]
+        wait_for(lambda: len(children(self.client)) == 7, what="its seven widgets")
+        return self
+
+    def __enter__(self):
+        return self.wait_for_window()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=10)
+        self._stderr.close()
+        if hasattr(self._stdout, "close"):
+            self._stdout.close()
+        self._streams.cleanup()
+
+    # What a person does.
+
+    def visible_point(self, widget):
+        """A point of the widget placed at `widget` that no widget above it
+        covers: the middle of the widest uncovered stretch across its middle.
+        (The buttons overlap: Generate shows between Clear and Copy.)"""
+        stack = children(self.client)
+        index = next(i for i, c in enumerate(stack) if c[1:3] == widget)
+        _, x, y, width, height = stack[index]
+        middle = y + height // 2
+        above = [c for c in stack[:index] if c[2] <= middle < c[2] + c[4]]
+        free = [px for px in range(x, x + width)
+                if not any(c[1] <= px < c[1] + c[3] for c in above)]
+        runs, start = [], None
+        for a, b in zip(free, free[1:] + [None]):
+            start = a if start is None else start
+            if b != a + 1:
+                runs.append((start, a))
+                start = None
+        left, right = max(runs, key=lambda r: r[1] - r[0])
+        return (left + right) // 2, middle
+
+    def click(self, widget, repeat=1):
+        origin_x, origin_y, _, _ = geometry(self.client)
+        x, y = self.visible_point(widget)
+        point_at(origin_x + x, origin_y + y)
+        run("xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1")
+
+    def type_into(self, field, text):
+        self.click(field)
+        # xdotool types a character that the keyboard lacks by mapping it to a
+        # spare key first; the program must see the new mapping before the key
+        # press, so such characters go slowly.
+        delay = "5" if text.isascii() else "150"
+        run("xdotool", "type", "--delay", delay, "--", text)
+
+    def replace_text(self, field, text):
+        """Selects all a field holds with a triple click, deletes it and types
+        `text` in its place."""
+        self.click(field, repeat=3)
+        run("xdotool", "key", "BackSpace")
+        self.type_into(field, text)
+
+    def field_text(self, field):
+        """What a field holds, read as a person would: a triple click selects
+        it all, and the selection is read as X's PRIMARY."""
+        sentinel = "<no selection>"
+        own_selection(sentinel, "primary")
+        self.click(field, repeat=3)
+        time.sleep(0.2)
+        text = clipboard("primary")
+        # An empty field has nothing to select: the selection either stays
+        # with its earlier owner or is claimed empty, and can't be read.
+        return "" if text in (sentinel, None) else text
+
+    def close(self):
+        """The window manager's close button: WM_DELETE_WINDOW."""
+        x = display.Display()
+        window = x.create_resource_object("window", self.window)
+        protocols = x.intern_atom("WM_PROTOCOLS")
+        delete = x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        x.flush()
+        x.close()
+        return self.process.wait(timeout=10)
+
+    # What the program shows.
+
+    def boxes(self):
+        return [title for title in TITLES for _ in windows_named(title)]
+
+    def dismiss(self, title):
+        """Waits for the box with `title`, checks that it is the only box
+        shown, and clicks its OK button."""
+        box = wait_for(lambda: (windows_named(title) or [None])[0], what=f'the box "{title}"')
+        time.sleep(0.1)
+        assert self.boxes() == [title], f"boxes shown: {self.boxes()}"
+        inner = wait_for(lambda: (children(box) or [None])[0], what="the box's content")[0]
+        parts = children(inner)
+        # The OK button is the lowest part that is narrower than the box.
+        width = geometry(inner)[2]
+        button = max((p for p in parts if p[3] < width), key=lambda p: p[2])
+        x, y, _, _ = geometry(inner)
+        point_at(x + button[1] + button[3] // 2, y + button[2] + button[4] // 2)
+        run("xdotool", "click", "1")
+        wait_for(lambda: not windows_named(title), what=f'the box "{title}" to close')
+
+    def output_lines(self):
+        with open(self.stdout_path, encoding="utf-8") as stream:
+            return stream.read().splitlines()
+
+    def error_lines(self):
+        with open(self.stderr_path, encoding="utf-8") as stream:
+            return stream.read().splitlines()
+
+    def icon_set(self):
+        return "_NET_WM_ICON(CARDINAL)" in run("xprop", "-id", str(self.window),
+                                               "_NET_WM_ICON").stdout.split(" =")[0]

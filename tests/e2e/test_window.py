@@ -1,0 +1,164 @@
+"""The real program in a real X window, used as a person uses it."""
+
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+import desktop
+from desktop import (CLEAR_BUTTON, COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD,
+                     Corvalet, clipboard, own_selection)
+
+ALPHABET = set("<>abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+               "&~#{([-|_@)]°=+}£$%*/;,?!§.")
+
+
+class Window(unittest.TestCase):
+    def setUp(self):
+        self.app = Corvalet().wait_for_window()
+        self.addCleanup(self.app.stop)
+
+    def generate(self, count):
+        self.app.replace_text(COUNT_FIELD, count)
+        self.app.click(GENERATE_BUTTON)
+
+    def copied(self):
+        """Presses Copy, dismisses its box and returns what the clipboard holds."""
+        self.app.click(COPY_BUTTON)
+        self.app.dismiss("Password Copied!")
+        return clipboard()
+
+    def test_window_has_its_title_size_icon_and_widgets_in_place(self):
+        _, _, width, height = desktop.geometry(self.app.window)
+        self.assertEqual((width, height), (383, 180))
+        self.assertTrue(self.app.icon_set())
+        # X stacks children in creation order, the last created on top.
+        placed = [(x, y) for _, x, y, _, _ in reversed(desktop.children(self.app.client))]
+        self.assertEqual(placed, [(0, 0), GENERATE_BUTTON, CLEAR_BUTTON, COPY_BUTTON, (10, 20),
+                                  COUNT_FIELD, OUTPUT_FIELD])
+        self.assertEqual(self.app.field_text(COUNT_FIELD), "")
+        self.assertEqual(self.app.field_text(OUTPUT_FIELD), "")
+        self.assertEqual(self.app.error_lines(), [])
+
+    def test_resizing_moves_no_widget(self):
+        before = desktop.children(self.app.client)
+        desktop.run("xdotool", "windowsize", "--sync", str(self.app.window), "250", "120")
+        self.assertEqual(desktop.geometry(self.app.window)[2:], (250, 120))
+        after = desktop.children(self.app.client)
+        self.assertEqual([c[1:3] for c in after], [c[1:3] for c in before])
+
+    def test_generate_shows_a_password_of_the_length_asked_and_says_so(self):
+        for count, length in (("16", 16), ("7", 7), ("299", 299), (" +0_12 ", 12), ("１２", 12)):
+            with self.subTest(count=count):
+                lines = len(self.app.output_lines())
+                self.generate(count)
+                desktop.wait_for(lambda: len(self.app.output_lines()) == lines + 1,
+                                 what="the output line")
+                self.assertEqual(self.app.output_lines()[-1], "Password generated!")
+                password = self.copied()
+                self.assertEqual(len(password), length)
+                self.assertLessEqual(set(password), ALPHABET)
+                self.assertEqual(self.app.field_text(COUNT_FIELD), count)
+        self.assertEqual(self.app.boxes(), [])
+
+    def test_refused_counts_show_one_box_each_and_keep_the_password(self):
+        self.generate("20")
+        earlier = self.copied()
+        lines = self.app.output_lines()
+        for count in ("", " ", "abc", "1 2", "6", "-5", "300", "1" * 30, "[exit 3]", "$x;{"):
+            with self.subTest(count=count):
+                self.generate(count)
+                self.app.dismiss("Values Error")
+                self.assertEqual(self.app.boxes(), [])
+                self.assertEqual(self.app.field_text(OUTPUT_FIELD), earlier)
+        self.assertEqual(self.app.output_lines(), lines)
+        self.assertIsNone(self.app.process.poll())
+
+    def test_copy_puts_exactly_the_fields_text_on_the_clipboard(self):
+        # Whatever the field holds, typed or edited, as plain text.
+        for text in ("-x [exit 3] $y {", "   ", "pass°word£§"):
+            with self.subTest(text=text):
+                self.app.click(CLEAR_BUTTON)
+                self.app.type_into(OUTPUT_FIELD, text)
+                self.assertEqual(self.copied(), text)
+        self.generate("10")
+        self.app.type_into(OUTPUT_FIELD, "!")  # the field keeps its cursor at the end
+        edited = self.copied()
+        self.assertEqual(len(edited), 11)
+        self.assertTrue(edited.endswith("!"))
+
+    def test_clear_empties_both_fields_and_leaves_the_clipboard(self):
+        self.generate("12")
+        own_selection("kept")
+        self.app.click(CLEAR_BUTTON)
+        self.assertEqual(self.app.field_text(COUNT_FIELD), "")
+        self.assertEqual(self.app.field_text(OUTPUT_FIELD), "")
+        self.assertEqual(self.app.boxes(), [])
+        self.assertEqual(clipboard(), "kept")
+        self.app.click(COPY_BUTTON)
+        self.app.dismiss("Copy Error")
+        self.assertEqual(clipboard(), "kept")
+
+    def test_closing_the_window_exits_with_status_zero(self):
+        self.generate("8")
+        self.assertEqual(self.app.close(), 0)
+
+
+class StartUp(unittest.TestCase):
+    def test_without_an_icon_file_the_window_runs_without_an_icon(self):
+        with tempfile.TemporaryDirectory() as empty:
+            with Corvalet(cwd=empty) as app:
+                self.assertFalse(app.icon_set())
+                self.assertEqual(len(app.error_lines()), 1)
+                self.assertIn("running without an icon", app.error_lines()[0])
+                app.type_into(COUNT_FIELD, "9")
+                app.click(GENERATE_BUTTON)
+                desktop.wait_for(app.output_lines, what="a password")
+                self.assertEqual(app.close(), 0)
+
+    def test_with_a_corrupt_icon_file_the_window_runs_without_an_icon(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "icon.ico"), "wb") as icon:
+                icon.write(os.urandom(4096))
+            with Corvalet(cwd=folder) as app:
+                self.assertFalse(app.icon_set())
+                self.assertEqual(len(app.error_lines()), 1)
+                self.assertEqual(app.close(), 0)
+
+    def test_without_a_window_system_it_says_so_and_exits_with_status_one(self):
+        for name, display in (("no DISPLAY", None), ("no server there", ":97")):
+            with self.subTest(name):
+                env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+                if display:
+                    env["DISPLAY"] = display
+                started = time.monotonic()
+                result = subprocess.run([desktop.PROGRAM], env=env, cwd=desktop.REPO,
+                                        capture_output=True, text=True, timeout=10)
+                self.assertLess(time.monotonic() - started, 5)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, "")
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertTrue(lines[0].startswith("corvalet: cannot open the window: "))
+
+    def test_closed_or_broken_standard_output_never_stops_the_window(self):
+        reader, writer = os.pipe()
+        os.close(reader)  # the reader is gone before the first line is written
+        self.addCleanup(os.close, writer)
+        for name, options in (("closed", {"close_stdout": True}),
+                              ("a pipe with no reader", {"stdout": writer})):
+            with self.subTest(name), Corvalet(**options) as app:
+                for _ in range(3):
+                    app.click(CLEAR_BUTTON)
+                    app.type_into(COUNT_FIELD, "15")
+                    app.click(GENERATE_BUTTON)
+                app.click(COPY_BUTTON)
+                app.dismiss("Password Copied!")
+                self.assertEqual(len(clipboard()), 15)
+                self.assertEqual(app.error_lines(), [])
+                self.assertEqual(app.close(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
