@@ -1,9 +1,8 @@
 #include "generation/password_generator.h"
 
-#include <string.h>  // explicit_bzero
-
 #include <algorithm>
 #include <cstdint>
+#include <cstring>  // explicit_bzero
 #include <span>
 
 namespace corvalet {
@@ -53,7 +52,9 @@ class WipedBatch {
   WipedBatch& operator=(const WipedBatch&) = delete;
   ~WipedBatch() { explicit_bzero(bytes_.data(), bytes_.size()); }
 
-  std::span<std::byte> First(std::size_t words) { return std::span(bytes_).first(words * kWordBytes); }
+  std::span<std::byte> First(std::size_t words) {
+    return std::span(bytes_).first(words * kWordBytes);
+  }
 
  private:
   std::array<std::byte, kBatchWords * kWordBytes> bytes_{};

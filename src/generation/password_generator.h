@@ -15,16 +15,18 @@ namespace corvalet {
 // fixed order. All are distinct, so each has the same chance. Of the printable
 // ASCII characters only the space, " ' : \ ^ and ` are absent; the degree,
 // pound and section signs are the three from beyond ASCII.
+// clang-format off
 inline constexpr std::array<std::string_view, 91> characterslist = {
-    "<", ">",                                                                        //
-    "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",                //
-    "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z",                //
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",                //
-    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",                //
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",                               //
-    "&", "~", "#", "{", "(", "[", "-", "|", "_", "@", ")", "]", "\u00B0", "=",      //
-    "+", "}", "\u00A3", "$", "%", "*", "/", ";", ",", "?", "!", "\u00A7", ".",      //
+    "<", ">",
+    "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
+    "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z",
+    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
+    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+    "&", "~", "#", "{", "(", "[", "-", "|", "_", "@", ")", "]", "\u00B0", "=",
+    "+", "}", "\u00A3", "$", "%", "*", "/", ";", ",", "?", "!", "\u00A7", ".",
 };
+// clang-format on
 
 // A new password of exactly `maxnumber` characters (code points), as UTF-8.
 // Each character is an independent, unbiased draw from `characterslist`, made

@@ -5,7 +5,9 @@
 namespace corvalet {
 namespace {
 
-bool IsWhiteSpace(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0; }
+bool IsWhiteSpace(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+}
 
 // The decimal value of a digit of any script, or -1 for any other character.
 int DigitValue(char32_t c) {

@@ -12,11 +12,11 @@ inline constexpr std::size_t kFewestCharacters = 7;
 inline constexpr std::size_t kMostCharacters = 299;
 
 enum class CountVerdict {
-  kEmpty,        // no characters at all
-  kNotANumber,   // not a whole number in base 10
-  kTooSmall,     // a number below kFewestCharacters, negative ones included
-  kTooLarge,     // a number above kMostCharacters, however many digits it has
-  kAccepted,     // a count in range
+  kEmpty,       // no characters at all
+  kNotANumber,  // not a whole number in base 10
+  kTooSmall,    // a number below kFewestCharacters, negative ones included
+  kTooLarge,    // a number above kMostCharacters, however many digits it has
+  kAccepted,    // a count in range
 };
 
 struct CountReading {

@@ -161,7 +161,7 @@ struct ActionCommand {
 };
 
 int RunAction(ClientData command, Tcl_Interp* /*interp*/, int /*objc*/,
-              Tcl_Obj* const /*objv*/[]) {
+              Tcl_Obj* const /*objv*/[]) {  // NOLINT(*-avoid-c-arrays): Tcl's signature
   try {
     static_cast<const ActionCommand*>(command)->action();
   } catch (const std::exception&) {
@@ -193,11 +193,11 @@ bool CreateAndPlace(Tcl& tcl, std::initializer_list<Tcl_Obj*> creation, const ch
 }
 
 bool CreateWidgets(Tcl& tcl) {
-  return CreateAndPlace(tcl,
-                        {Word("label"), Word(".creditLabel"), Word("-text"), TextWord(kCredit),
-                         Word("-font"), List({Word("Helvetica"), Number(6)}), Word("-foreground"),
-                         Word("grey")},
-                        ".creditLabel", 0, 0) &&
+  return CreateAndPlace(
+             tcl,
+             {Word("label"), Word(".creditLabel"), Word("-text"), TextWord(kCredit), Word("-font"),
+              List({Word("Helvetica"), Number(6)}), Word("-foreground"), Word("grey")},
+             ".creditLabel", 0, 0) &&
          CreateAndPlace(tcl,
                         {Word("button"), Word(".generateButton"), Word("-text"), Word("Generate"),
                          Word("-command"), Word(generate_command.name)},
@@ -210,11 +210,11 @@ bool CreateWidgets(Tcl& tcl) {
                         {Word("button"), Word(".copyButton"), Word("-text"), Word("Copy"),
                          Word("-command"), Word(copy_command.name)},
                         ".copyButton", 230, 90) &&
-         CreateAndPlace(tcl,
-                        {Word("label"), Word(".indicationLabel"), Word("-text"),
-                         TextWord(kIndication), Word("-font"),
-                         List({Word("Helvetica"), Number(10)})},
-                        ".indicationLabel", 10, 20) &&
+         CreateAndPlace(
+             tcl,
+             {Word("label"), Word(".indicationLabel"), Word("-text"), TextWord(kIndication),
+              Word("-font"), List({Word("Helvetica"), Number(10)})},
+             ".indicationLabel", 10, 20) &&
          CreateAndPlace(tcl,
                         {Word("entry"), Word(".maxNumberEntry"), Word("-borderwidth"), Number(2),
                          Word("-width"), Number(4)},

@@ -51,8 +51,8 @@ Decoded DecodeOne(std::string_view bytes) {
       return {c, 3};
     }
   } else if (lead >= 0xF0U && lead < 0xF8U && continues(3)) {
-    const char32_t c = (static_cast<char32_t>(lead & 0x07U) << 18U) | (tail(1) << 12U) |
-                       (tail(2) << 6U) | tail(3);
+    const char32_t c =
+        (static_cast<char32_t>(lead & 0x07U) << 18U) | (tail(1) << 12U) | (tail(2) << 6U) | tail(3);
     if (c >= kSupplementary && c <= kLastCodePoint) {
       return {c, 4};
     }

@@ -16,7 +16,8 @@ namespace {
 const std::uint64_t kAllA = WordOfDraws({2, 2, 2, 2, 2, 2, 2, 2, 2});
 const std::uint64_t kAllB = WordOfDraws({3, 3, 3, 3, 3, 3, 3, 3, 3});
 
-const ShownBox kNoCount{MessageKind::kError, "Values Error", "Please enter a number of characters."};
+const ShownBox kNoCount{MessageKind::kError, "Values Error",
+                        "Please enter a number of characters."};
 const ShownBox kNotANumber{MessageKind::kError, "Values Error",
                            "The amount of characters must be a number."};
 const ShownBox kTooSmall{MessageKind::kError, "Values Error",
@@ -39,8 +40,7 @@ class ActionsTest : public testing::Test {
   FakeClipboard clipboard_;
   RecordingStreams streams_;
   ScriptedRandomSource random_;
-  ActionContext context_{count_field_, output_field_, message_box_,
-                         clipboard_,   streams_,      random_};
+  ActionContext context_{count_field_, output_field_, message_box_, clipboard_, streams_, random_};
 };
 
 TEST_F(ActionsTest, GenerateShowsTheNewPasswordAloneAndSaysSo) {
@@ -81,8 +81,7 @@ struct RefusedCount {
 
 void PrintTo(const RefusedCount& c, std::ostream* os) { *os << c.name; }
 
-class GenerateRefusesTest : public ActionsTest,
-                            public testing::WithParamInterface<RefusedCount> {};
+class GenerateRefusesTest : public ActionsTest, public testing::WithParamInterface<RefusedCount> {};
 
 // Each refusal shows its one box and leaves both fields and the streams as
 // they were: an earlier password stays.
@@ -101,16 +100,13 @@ TEST_P(GenerateRefusesTest, WithItsBoxAndTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, GenerateRefusesTest,
-    testing::Values(RefusedCount{"Empty", "", kNoCount},
-                    RefusedCount{"OneSpace", " ", kNotANumber},
+    testing::Values(RefusedCount{"Empty", "", kNoCount}, RefusedCount{"OneSpace", " ", kNotANumber},
                     RefusedCount{"Script", "[exit 3]", kNotANumber},
                     RefusedCount{"Six", "6", kTooSmall},
                     RefusedCount{"LongNegative", "-99999999999999999999999999999", kTooSmall},
                     RefusedCount{"ThreeHundred", "300", kTooLarge},
                     RefusedCount{"ThirtyDigits", "123456789012345678901234567890", kTooLarge}),
-    [](const testing::TestParamInfo<RefusedCount>& info) {
-      return std::string(info.param.name);
-    });
+    [](const testing::TestParamInfo<RefusedCount>& info) { return std::string(info.param.name); });
 
 TEST_F(ActionsTest, GenerateWithAFailingRandomSourceReportsAndChangesNothing) {
   count_field_.text = "12";  // the scripted source holds no bytes
@@ -121,8 +117,8 @@ TEST_F(ActionsTest, GenerateWithAFailingRandomSourceReportsAndChangesNothing) {
   EXPECT_EQ(output_field_.text, "<earlier>");
   EXPECT_TRUE(message_box_.shown.empty());
   EXPECT_TRUE(streams_.output.empty());
-  EXPECT_EQ(streams_.errors,
-            std::vector<std::string>{"corvalet: no password made: the system's random source failed"});
+  EXPECT_EQ(streams_.errors, std::vector<std::string>{
+                                 "corvalet: no password made: the system's random source failed"});
 }
 
 TEST_F(ActionsTest, ClearEmptiesBothFieldsAndNothingElse) {

@@ -18,7 +18,7 @@ namespace corvalet {
 namespace {
 
 constexpr std::uint64_t kWordRange = 427929800129788411ULL;  // 91^9
-constexpr std::uint64_t kFirstRejected = 43 * kWordRange;   // the largest multiple that fits
+constexpr std::uint64_t kFirstRejected = 43 * kWordRange;    // the largest multiple that fits
 
 std::string Join(const std::vector<int>& positions) {
   std::string text;

@@ -21,6 +21,7 @@ class DecodeTclTextTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTclTextTest, Decodes) { EXPECT_EQ(DecodeTclText(GetParam().bytes), GetParam().text); }
 
+// clang-format off
 const DecodeCase kDecodeCases[] = {
     {"Empty", "", U""},
     {"Ascii", "a1[$;", U"a1[$;"},
@@ -40,6 +41,7 @@ const DecodeCase kDecodeCases[] = {
     {"BeyondUnicode", "\xF4\x90\x80\x80", U"\u00F4\u0090\u0080\u0080"},
     {"InvalidLead", "\xFF", U"\u00FF"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, DecodeTclTextTest, testing::ValuesIn(kDecodeCases),
                          [](const testing::TestParamInfo<DecodeCase>& info) {
@@ -47,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeTclTextTest, testing::ValuesIn(kDecodeCase
                          });
 
 TEST(EncodeTclText, WritesNulAndSupplementaryCharactersInTclsForm) {
-  EXPECT_EQ(EncodeTclText(std::string("a\0b", 3)), "a\xC0\x80" "b");
+  EXPECT_EQ(EncodeTclText(std::string("a\0b", 3)),
+            "a\xC0\x80"
+            "b");
   EXPECT_EQ(EncodeTclText("\xF0\x9D\x9F\x8F"), "\xED\xA0\xB5\xED\xBF\x8F");
   EXPECT_EQ(EncodeTclText("<\xC2\xB0\xC2\xA3\xC2\xA7[$;{"), "<\xC2\xB0\xC2\xA3\xC2\xA7[$;{");
 }
