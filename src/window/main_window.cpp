@@ -142,11 +142,20 @@ class TkClipboard final : public Clipboard {
  public:
   explicit TkClipboard(Tcl& tcl) : tcl_(tcl) {}
 
+  // Tk claims the clipboard only when it does not own it already, so Tk's
+  // ownership is dropped first: every copy is then a new claim, announced to
+  // clipboard managers and bridges like any other. The copy also carries the
+  // hint by which clipboard managers keep a password out of their history.
   // The interpreter's reason is left out of any report: the text being copied
   // is a password.
   bool Replace(std::string_view utf8) override {
-    return tcl_.Call({Word("clipboard"), Word("clear")}, "") &&
-           tcl_.Call({Word("clipboard"), Word("append"), Word("--"), TextWord(utf8)}, "");
+    return tcl_.Call({Word("selection"), Word("clear"), Word("-selection"), Word("CLIPBOARD")},
+                     "") &&
+           tcl_.Call({Word("clipboard"), Word("clear")}, "") &&
+           tcl_.Call({Word("clipboard"), Word("append"), Word("--"), TextWord(utf8)}, "") &&
+           tcl_.Call({Word("clipboard"), Word("append"), Word("-type"),
+                      Word("x-kde-passwordManagerHint"), Word("--"), Word("secret")},
+                     "");
   }
 
  private:

@@ -12,6 +12,7 @@ import tempfile
 import time
 
 from Xlib import X, display, protocol
+from Xlib.ext import xfixes
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PROGRAM = os.environ.get("CORVALET_BINARY", os.path.join(REPO, "build", "corvalet"))
@@ -90,6 +91,32 @@ def own_selection(text, selection="clipboard"):
     subprocess.run(["xclip", "-selection", selection], input=text, text=True, timeout=5,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     wait_for(lambda: clipboard(selection) == text, what=f"xclip to own {selection}")
+
+
+class SelectionClaims:
+    """Watches who claims a selection, as a clipboard manager does: XFixes
+    reports each change of owner."""
+
+    def __init__(self, selection="CLIPBOARD"):
+        self._x = display.Display()
+        self._x.xfixes_query_version()
+        self._x.xfixes_select_selection_input(self._x.screen().root,
+                                              self._x.intern_atom(selection),
+                                              xfixes.XFixesSetSelectionOwnerNotifyMask)
+        self._x.sync()
+
+    def owners(self):
+        """The owners announced since the last call; 0 where it was dropped."""
+        self._x.sync()
+        owners = []
+        while self._x.pending_events():
+            event = self._x.next_event()
+            if type(event).__name__ == "SetSelectionOwnerNotify":
+                owners.append(event.owner.id if event.owner else 0)
+        return owners
+
+    def close(self):
+        self._x.close()
 
 
 class Corvalet:

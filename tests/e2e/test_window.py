@@ -75,13 +75,7 @@ class Window(unittest.TestCase):
         self.assertEqual(self.app.output_lines(), lines)
         self.assertIsNone(self.app.process.poll())
 
-    def test_copy_puts_exactly_the_fields_text_on_the_clipboard(self):
-        # Whatever the field holds, typed or edited, as plain text.
-        for text in ("-x [exit 3] $y {", "   ", "pass°word£§"):
-            with self.subTest(text=text):
-                self.app.click(CLEAR_BUTTON)
-                self.app.type_into(OUTPUT_FIELD, text)
-                self.assertEqual(self.copied(), text)
+    def test_copy_takes_the_password_as_edited(self):
         self.generate("10")
         self.app.type_into(OUTPUT_FIELD, "!")  # the field keeps its cursor at the end
         edited = self.copied()

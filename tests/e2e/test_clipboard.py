@@ -1,0 +1,57 @@
+"""Copy, as clipboard managers and other programs see it."""
+
+import time
+import unittest
+
+import desktop
+from desktop import COPY_BUTTON, GENERATE_BUTTON, COUNT_FIELD, OUTPUT_FIELD, Corvalet, clipboard
+
+
+class Clipboard(unittest.TestCase):
+    def setUp(self):
+        self.app = Corvalet().wait_for_window()
+        self.addCleanup(self.app.stop)
+
+    def copy_text(self, text):
+        self.app.replace_text(OUTPUT_FIELD, text)
+        self.app.click(COPY_BUTTON)
+        self.app.dismiss("Password Copied!")
+
+    def test_pasting_gives_exactly_the_text(self):
+        for text in ("°£§", "-x [exit 3] $y {", "-", "{[$;]}\\ \"'", "   ", "pass°word£§"):
+            with self.subTest(text=text):
+                self.copy_text(text)
+                self.assertEqual(clipboard(), text)
+                self.assertEqual(self.app.field_text(OUTPUT_FIELD), text)
+
+    def test_a_generated_password_arrives_whole(self):
+        self.app.replace_text(COUNT_FIELD, "299")
+        self.app.click(GENERATE_BUTTON)
+        shown = desktop.wait_for(lambda: self.app.field_text(OUTPUT_FIELD), what="a password")
+        self.app.click(COPY_BUTTON)
+        self.app.dismiss("Password Copied!")
+        self.assertEqual(clipboard(), shown)
+        self.assertEqual(len(shown), 299)
+
+    def test_each_copy_is_a_new_claim_with_the_password_manager_hint(self):
+        claims = desktop.SelectionClaims()
+        self.addCleanup(claims.close)
+        self.copy_text("first")
+        self.copy_text("second")
+        time.sleep(0.2)
+        owners = [owner for owner in claims.owners() if owner]
+        self.assertEqual(len(owners), 2, owners)
+        self.assertEqual(clipboard(), "second")
+        self.assertIn("x-kde-passwordManagerHint", desktop.clipboard_targets())
+        hint = desktop.run("xclip", "-o", "-selection", "clipboard", "-t",
+                           "x-kde-passwordManagerHint").stdout
+        self.assertEqual(hint, "secret")
+
+    def test_the_clipboard_goes_with_the_window(self):
+        self.copy_text("gone at exit")
+        self.assertEqual(self.app.close(), 0)
+        self.assertIsNone(clipboard())
+
+
+if __name__ == "__main__":
+    unittest.main()
