@@ -4,8 +4,10 @@
 # What building and running the program needs.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config tcl8.6-dev tk8.6-dev libicu-dev libtk-img)
 # What the tests need besides: GoogleTest, and an X server with the tools
-# that click, type and read the clipboard as a person would.
-TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool xclip x11-utils python3 python3-xlib)
+# that click, type and read the clipboard as a person would; and what builds
+# and checks the Debian package.
+TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool xclip x11-utils python3 python3-xlib
+  dpkg-dev desktop-file-utils appstream man-db)
 
 # Installs those of the given Debian packages that are not installed yet.
 install_packages() {

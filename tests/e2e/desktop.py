@@ -122,14 +122,14 @@ class SelectionClaims:
 class Corvalet:
     """One run of the program, with its standard streams captured in files."""
 
-    def __init__(self, cwd=REPO, env=None, stdout=None, close_stdout=False):
+    def __init__(self, cwd=REPO, env=None, stdout=None, close_stdout=False, program=PROGRAM):
         self._streams = tempfile.TemporaryDirectory()
         self.stdout_path = os.path.join(self._streams.name, "stdout")
         self.stderr_path = os.path.join(self._streams.name, "stderr")
         self._stderr = open(self.stderr_path, "wb")
         self._stdout = stdout if stdout is not None else open(self.stdout_path, "wb")
         self.process = subprocess.Popen(
-            [PROGRAM], cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=self._stdout,
+            [program], cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=self._stdout,
             stderr=self._stderr, preexec_fn=(lambda: os.close(1)) if close_stdout else None)
         self.window = None
 

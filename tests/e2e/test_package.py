@@ -1,0 +1,90 @@
+"""The Debian package, unpacked and started as a desktop would start it."""
+
+import configparser
+import glob
+import os
+import subprocess
+import tempfile
+import unittest
+
+import desktop
+
+BUILD = os.environ.get("CORVALET_BUILD_DIR", os.path.join(desktop.REPO, "build"))
+APP_ID = "org.corvalet.Corvalet"
+
+
+class Package(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls._work = tempfile.TemporaryDirectory()
+        subprocess.run(["cpack", "-G", "DEB", "-B", cls._work.name], cwd=BUILD, check=True,
+                       capture_output=True, timeout=300)
+        (cls.deb,) = glob.glob(os.path.join(cls._work.name, "corvalet_*.deb"))
+        cls.root = os.path.join(cls._work.name, "root")
+        subprocess.run(["dpkg-deb", "-x", cls.deb, cls.root], check=True, timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._work.cleanup()
+
+    def path(self, *parts):
+        return os.path.join(self.root, "usr", *parts)
+
+    def test_holds_the_program_its_icons_entry_metainfo_and_manual(self):
+        for part in ("bin/corvalet", "share/corvalet/icon.ico",
+                     f"share/applications/{APP_ID}.desktop",
+                     f"share/metainfo/{APP_ID}.metainfo.xml", "share/man/man1/corvalet.1",
+                     *(f"share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (16, 32, 48))):
+            with self.subTest(part):
+                self.assertTrue(os.path.isfile(self.path(part)))
+
+    def test_depends_on_the_linked_libraries_and_the_ico_reader(self):
+        depends = desktop.run("dpkg-deb", "-f", self.deb, "Depends").stdout
+        names = {d.strip().split(" ")[0] for d in depends.split(",")}
+        self.assertLessEqual({"libtk-img", "libtk8.6", "libtcl8.6", "libc6"}, names)
+        self.assertTrue(any(n.startswith("libicu") for n in names), names)
+
+    def test_desktop_entry_and_metainfo_validate(self):
+        entry = self.path("share/applications", f"{APP_ID}.desktop")
+        desktop.run("desktop-file-validate", entry)
+        desktop.run("appstreamcli", "validate", "--no-net",
+                    self.path("share/metainfo", f"{APP_ID}.metainfo.xml"))
+        parser = configparser.ConfigParser(interpolation=None)
+        parser.optionxform = str
+        parser.read(entry)
+        fields = parser["Desktop Entry"]
+        self.assertEqual(fields["Terminal"], "false")
+        self.assertEqual(fields["Categories"], "Utility;Security;")
+        self.assertEqual(fields["TryExec"], "corvalet")
+        self.assertEqual(fields["Path"], "/usr/share/corvalet")
+        self.assertEqual(fields["StartupWMClass"], "Corvalet")
+        self.assertEqual(fields["Icon"], APP_ID)
+
+    def test_manual_page_renders_without_warnings(self):
+        result = desktop.run("man", "--warnings", "-l", self.path("share/man/man1/corvalet.1"),
+                             check=True)
+        self.assertEqual(result.stderr, "")
+        self.assertIn("6.51", result.stdout)
+
+    def test_binary_is_hardened(self):
+        binary = self.path("bin/corvalet")
+        header = desktop.run("readelf", "-hdlW", binary).stdout
+        self.assertIn("DYN (Position-Independent Executable file)", header)
+        self.assertIn("GNU_RELRO", header)
+        self.assertIn("BIND_NOW", header)
+        symbols = desktop.run("readelf", "--dyn-syms", "-W", binary).stdout
+        self.assertIn("__stack_chk_fail", symbols)
+        self.assertIn("_chk@", symbols)  # a fortified libc call
+
+    def test_unpacked_program_started_from_its_data_folder_shows_its_icon(self):
+        with desktop.Corvalet(cwd=self.path("share/corvalet"),
+                              program=self.path("bin/corvalet")) as app:
+            self.assertTrue(app.icon_set())
+            self.assertEqual(app.error_lines(), [])
+            wm_class = desktop.run("xprop", "-id", str(app.window), "WM_CLASS").stdout
+            self.assertIn('"corvalet", "Corvalet"', wm_class)
+            self.assertEqual(app.close(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
