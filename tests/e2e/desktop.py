@@ -93,6 +93,29 @@ def own_selection(text, selection="clipboard"):
     wait_for(lambda: clipboard(selection) == text, what=f"xclip to own {selection}")
 
 
+def selection_owner(selection="CLIPBOARD"):
+    x = display.Display()
+    try:
+        owner = x.get_selection_owner(x.intern_atom(selection))
+        return owner.id if owner else 0
+    finally:
+        x.close()
+
+
+def paste(text):
+    """Pastes `text` with ctrl+v where the keyboard focus is, from a clipboard
+    that xclip owns for just this one paste, and waits until it is served."""
+    before = selection_owner()
+    owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet", "-loops", "1"],
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, text=True)
+    owner.stdin.write(text)
+    owner.stdin.close()
+    wait_for(lambda: selection_owner() not in (0, before), what="xclip to own the clipboard")
+    run("xdotool", "key", "ctrl+v")
+    owner.wait(timeout=30)
+
+
 class SelectionClaims:
     """Watches who claims a selection, as a clipboard manager does: XFixes
     reports each change of owner."""
@@ -178,10 +201,13 @@ class Corvalet:
         left, right = max(runs, key=lambda r: r[1] - r[0])
         return (left + right) // 2, middle
 
-    def click(self, widget, repeat=1):
+    def screen_point(self, widget):
         origin_x, origin_y, _, _ = geometry(self.client)
         x, y = self.visible_point(widget)
-        point_at(origin_x + x, origin_y + y)
+        return origin_x + x, origin_y + y
+
+    def click(self, widget, repeat=1):
+        point_at(*self.screen_point(widget))
         run("xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1")
 
     def type_into(self, field, text):

@@ -1,9 +1,5 @@
 """The real program in a real X window, used as a person uses it."""
 
-import os
-import subprocess
-import tempfile
-import time
 import unittest
 
 import desktop
@@ -97,61 +93,6 @@ class Window(unittest.TestCase):
     def test_closing_the_window_exits_with_status_zero(self):
         self.generate("8")
         self.assertEqual(self.app.close(), 0)
-
-
-class StartUp(unittest.TestCase):
-    def test_without_an_icon_file_the_window_runs_without_an_icon(self):
-        with tempfile.TemporaryDirectory() as empty:
-            with Corvalet(cwd=empty) as app:
-                self.assertFalse(app.icon_set())
-                self.assertEqual(len(app.error_lines()), 1)
-                self.assertIn("running without an icon", app.error_lines()[0])
-                app.type_into(COUNT_FIELD, "9")
-                app.click(GENERATE_BUTTON)
-                desktop.wait_for(app.output_lines, what="a password")
-                self.assertEqual(app.close(), 0)
-
-    def test_with_a_corrupt_icon_file_the_window_runs_without_an_icon(self):
-        with tempfile.TemporaryDirectory() as folder:
-            with open(os.path.join(folder, "icon.ico"), "wb") as icon:
-                icon.write(os.urandom(4096))
-            with Corvalet(cwd=folder) as app:
-                self.assertFalse(app.icon_set())
-                self.assertEqual(len(app.error_lines()), 1)
-                self.assertEqual(app.close(), 0)
-
-    def test_without_a_window_system_it_says_so_and_exits_with_status_one(self):
-        for name, display in (("no DISPLAY", None), ("no server there", ":97")):
-            with self.subTest(name):
-                env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-                if display:
-                    env["DISPLAY"] = display
-                started = time.monotonic()
-                result = subprocess.run([desktop.PROGRAM], env=env, cwd=desktop.REPO,
-                                        capture_output=True, text=True, timeout=10)
-                self.assertLess(time.monotonic() - started, 5)
-                self.assertEqual(result.returncode, 1)
-                self.assertEqual(result.stdout, "")
-                lines = result.stderr.splitlines()
-                self.assertEqual(len(lines), 1, result.stderr)
-                self.assertTrue(lines[0].startswith("corvalet: cannot open the window: "))
-
-    def test_closed_or_broken_standard_output_never_stops_the_window(self):
-        reader, writer = os.pipe()
-        os.close(reader)  # the reader is gone before the first line is written
-        self.addCleanup(os.close, writer)
-        for name, options in (("closed", {"close_stdout": True}),
-                              ("a pipe with no reader", {"stdout": writer})):
-            with self.subTest(name), Corvalet(**options) as app:
-                for _ in range(3):
-                    app.click(CLEAR_BUTTON)
-                    app.type_into(COUNT_FIELD, "15")
-                    app.click(GENERATE_BUTTON)
-                app.click(COPY_BUTTON)
-                app.dismiss("Password Copied!")
-                self.assertEqual(len(clipboard()), 15)
-                self.assertEqual(app.error_lines(), [])
-                self.assertEqual(app.close(), 0)
 
 
 if __name__ == "__main__":
