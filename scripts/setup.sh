@@ -6,7 +6,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config tcl8.6-dev tk8.6-dev libicu-dev
 # What the tests need besides: GoogleTest, and an X server with the tools
 # that click, type and read the clipboard as a person would; and what builds
 # and checks the Debian package.
-TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool xclip x11-utils python3 python3-xlib
+TEST_PACKAGES=(clang libclang-rt-14-dev googletest libgtest-dev xvfb xauth xdotool xclip x11-utils python3 python3-xlib
   dpkg-dev desktop-file-utils appstream man-db)
 
 # Installs those of the given Debian packages that are not installed yet.
@@ -27,10 +27,17 @@ install_packages() {
     "${missing[@]}"
 }
 
-# Configures and builds into build/ (or $1), with any further CMake options.
+# build DIR [CMAKE_OPTION...] [-- BUILD_OPTION...]: configures and builds into
+# DIR.
 build() {
-  local dir=${1:-build}
-  shift || true
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir"
+  local dir=$1
+  shift
+  local configure=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    configure+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  cmake -S . -B "$dir" -G Ninja "${configure[@]}" >/dev/null
+  cmake --build "$dir" "$@"
 }

@@ -94,8 +94,11 @@ class Counts(unittest.TestCase):
             samples.append(resident_kib(pid))
         print(f"\nresident memory after each 200 presses, KiB: {samples}")
         self.assertEqual(len(self.app.output_lines()), 1000)
-        # The first presses may warm up caches; after them nothing grows.
-        self.assertLess(samples[-1] - samples[1], 256, samples)
+        # The first presses may warm up caches; after them nothing grows. (Under
+        # AddressSanitizer freed memory is held back on purpose, so there the
+        # run only has to be clean.)
+        if not os.environ.get("CORVALET_SANITIZED"):
+            self.assertLess(samples[-1] - samples[1], 256, samples)
         self.assertEqual(self.app.boxes(), [])
         self.assertEqual(len(self.app.field_text(OUTPUT_FIELD)), 299)
 
