@@ -7,9 +7,11 @@ X client does, and xwininfo and xprop read what the window shows.
 
 import os
 import re
+import struct
 import subprocess
 import tempfile
 import time
+import zlib
 
 from Xlib import X, display, protocol
 from Xlib.ext import xfixes
@@ -114,6 +116,38 @@ def paste(text):
     wait_for(lambda: selection_owner() not in (0, before), what="xclip to own the clipboard")
     run("xdotool", "key", "ctrl+v")
     owner.wait(timeout=30)
+
+
+def screenshot(window, path):
+    """Writes what `window` shows as a PNG file; returns (width, height, the
+    number of distinct colours)."""
+    x = display.Display()
+    try:
+        resource = x.create_resource_object("window", window)
+        size = resource.get_geometry()
+        image = resource.get_image(0, 0, size.width, size.height, X.ZPixmap, 0xFFFFFFFF)
+    finally:
+        x.close()
+    pixels = image.data  # 32 bits a pixel: blue, green, red, unused
+    rows, colours = [], set()
+    for y in range(size.height):
+        row = bytearray(b"\0")  # no filter
+        for px in range(size.width):
+            b, g, r = pixels[(y * size.width + px) * 4:(y * size.width + px) * 4 + 3]
+            row += bytes((r, g, b))
+            colours.add((r, g, b))
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    with open(path, "wb") as png:
+        png.write(b"\x89PNG\r\n\x1a\n")
+        png.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size.width, size.height, 8, 2, 0, 0, 0)))
+        png.write(chunk(b"IDAT", zlib.compress(b"".join(rows), 9)))
+        png.write(chunk(b"IEND", b""))
+    return size.width, size.height, len(colours)
 
 
 class SelectionClaims:

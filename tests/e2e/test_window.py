@@ -1,5 +1,6 @@
 """The real program in a real X window, used as a person uses it."""
 
+import os
 import unittest
 
 import desktop
@@ -36,6 +37,16 @@ class Window(unittest.TestCase):
         self.assertEqual(self.app.field_text(COUNT_FIELD), "")
         self.assertEqual(self.app.field_text(OUTPUT_FIELD), "")
         self.assertEqual(self.app.error_lines(), [])
+
+    def test_screenshot_shows_the_window_with_a_password(self):
+        # The README's picture: ./scripts/screenshot makes it with this test.
+        path = os.environ.get("CORVALET_SCREENSHOT") or os.path.join(
+            os.environ.get("CORVALET_BUILD_DIR", desktop.REPO), "window.png")
+        self.generate("16")
+        desktop.wait_for(self.app.output_lines, what="a password")
+        width, height, colours = desktop.screenshot(self.app.client, path)
+        self.assertEqual((width, height), (383, 180))
+        self.assertGreater(colours, 8)  # text drawn, not a blank window
 
     def test_resizing_moves_no_widget(self):
         before = desktop.children(self.app.client)
