@@ -33,8 +33,54 @@ static_assert(UINT64_MAX / kWordRange < kAlphabetSize, "a word must not hold a t
 constexpr std::size_t kBatchWords = 40;
 constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
 
-// The widest character of the alphabet takes two bytes in UTF-8.
+// Each character's UTF-8 bytes, padded with NUL to the widest, two: the hot
+// loop copies two bytes a character and moves on by the character's length.
 constexpr std::size_t kWidestCharacterBytes = 2;
+
+struct EncodedCharacter {
+  std::array<char, kWidestCharacterBytes> bytes;
+  std::size_t length;
+};
+
+constexpr std::array<EncodedCharacter, kAlphabetSize> EncodeAlphabet() {
+  std::array<EncodedCharacter, kAlphabetSize> table{};
+  for (std::size_t i = 0; i < kAlphabetSize; ++i) {
+    const std::string_view character = characterslist[i];
+    for (std::size_t b = 0; b < character.size(); ++b) {
+      table[i].bytes[b] = character[b];
+    }
+    table[i].length = character.size();
+  }
+  return table;
+}
+
+constexpr std::array<EncodedCharacter, kAlphabetSize> kEncodedAlphabet = EncodeAlphabet();
+static_assert(std::all_of(characterslist.begin(), characterslist.end(),
+                          [](std::string_view c) { return c.size() <= kWidestCharacterBytes; }));
+
+// The nine draws of an accepted word, taken modulo 91^9, first draw first:
+// its base-91 digits from the least significant. The word is split into two
+// halves of four digits and a last one, whose digits come out of two
+// independent chains of 32-bit arithmetic.
+constexpr std::uint64_t kHalfRange = Power(kAlphabetSize, 4);
+static_assert(kHalfRange * kHalfRange * kAlphabetSize == kWordRange);
+static_assert(kHalfRange <= UINT32_MAX);
+
+std::array<std::uint32_t, kDrawsPerWord> Draws(std::uint64_t word) {
+  const std::uint64_t draws = word % kWordRange;
+  auto low = static_cast<std::uint32_t>(draws % kHalfRange);
+  const std::uint64_t rest = draws / kHalfRange;
+  auto high = static_cast<std::uint32_t>(rest % kHalfRange);
+  std::array<std::uint32_t, kDrawsPerWord> digits{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    digits[i] = low % kAlphabetSize;
+    low /= kAlphabetSize;
+    digits[4 + i] = high % kAlphabetSize;
+    high /= kAlphabetSize;
+  }
+  digits[8] = static_cast<std::uint32_t>(rest / kHalfRange);
+  return digits;
+}
 
 std::uint64_t LoadLittleEndian(std::span<const std::byte, kWordBytes> bytes) {
   std::uint64_t word = 0;
@@ -63,10 +109,10 @@ class WipedBatch {
 }  // namespace
 
 std::string Generator(std::size_t maxnumber, RandomSource& source) {
-  std::string password;
-  // Reserved whole up front, so that no partial copy of the password is left
-  // behind in memory freed by a reallocation.
-  password.reserve(maxnumber * kWidestCharacterBytes);
+  // Sized whole up front, so that no partial copy of the password is left
+  // behind in memory freed by a reallocation, and cut to its length at the end.
+  std::string password(maxnumber * kWidestCharacterBytes, '\0');
+  char* end = password.data();
 
   WipedBatch batch;
   std::size_t remaining = maxnumber;
@@ -81,13 +127,17 @@ std::string Generator(std::size_t maxnumber, RandomSource& source) {
       if (word >= kAcceptBelow) {
         continue;
       }
-      std::uint64_t draws = word % kWordRange;
-      for (std::size_t d = 0; d < kDrawsPerWord && remaining > 0; ++d, --remaining) {
-        password += characterslist[draws % kAlphabetSize];
-        draws /= kAlphabetSize;
+      const std::size_t count = std::min(remaining, kDrawsPerWord);
+      const std::array<std::uint32_t, kDrawsPerWord> draws = Draws(word);
+      for (std::size_t d = 0; d < count; ++d) {
+        const EncodedCharacter& character = kEncodedAlphabet[draws[d]];
+        std::memcpy(end, character.bytes.data(), kWidestCharacterBytes);
+        end += character.length;
       }
+      remaining -= count;
     }
   }
+  password.resize(static_cast<std::size_t>(end - password.data()));
   return password;
 }
 
