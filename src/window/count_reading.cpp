@@ -1,24 +1,8 @@
 #include "window/count_reading.h"
 
-#include <unicode/uchar.h>
+#include "window/unicode_data.h"
 
 namespace corvalet {
-namespace {
-
-bool IsWhiteSpace(char32_t c) {
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
-}
-
-// The decimal value of a digit of any script, or -1 for any other character.
-int DigitValue(char32_t c) {
-  const auto code_point = static_cast<UChar32>(c);
-  if (u_charType(code_point) != U_DECIMAL_DIGIT_NUMBER) {
-    return -1;
-  }
-  return u_charDigitValue(code_point);
-}
-
-}  // namespace
 
 CountReading ReadCount(std::u32string_view text) {
   if (text.empty()) {
@@ -57,7 +41,7 @@ CountReading ReadCount(std::u32string_view text) {
       after_underscore = true;
       continue;
     }
-    const int digit = DigitValue(c);
+    const int digit = DecimalDigitValue(c);
     if (digit < 0) {
       return {CountVerdict::kNotANumber, 0};
     }
