@@ -2,7 +2,9 @@
 #include "window/standard_streams.h"
 
 int main(int argc, char* argv[]) {
-  // A closed or broken standard output must never end the program.
+  // A closed or broken standard output must never end the program, nor have
+  // its number taken by another file.
+  corvalet::FillClosedStandardStreams();
   corvalet::IgnoreBrokenPipes();
   // The program takes no arguments; only its own path is passed on, for Tcl to
   // find its library by.

@@ -1,5 +1,6 @@
 #include "window/standard_streams.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -53,6 +54,19 @@ void IgnoreBrokenPipes() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+void FillClosedStandardStreams() {
+  for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(stream, F_GETFD) == -1 && errno == EBADF) {
+      // open() takes the lowest free number: this one, as the ones below it
+      // are open by now.
+      const int null = open("/dev/null", O_RDWR);  // NOLINT(*-cloexec-*): a standard stream
+      if (null != stream && null >= 0) {
+        close(null);
+      }
+    }
+  }
 }
 
 }  // namespace corvalet

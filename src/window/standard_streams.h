@@ -20,6 +20,11 @@ class StandardStreams final : public OutputStreams {
 // the process.
 void IgnoreBrokenPipes();
 
+// Points each of the standard streams that was closed when the program started
+// at /dev/null. Otherwise the next file opened, the connection to the X server
+// say, would take its number, and the output line would be written into it.
+void FillClosedStandardStreams();
+
 }  // namespace corvalet
 
 #endif  // CORVALET_WINDOW_STANDARD_STREAMS_H_

@@ -291,16 +291,19 @@ class Corvalet:
 
     def dismiss(self, title):
         """Waits for the box with `title`, checks that it is the only box
-        shown, and clicks its OK button."""
+        shown, and clicks its OK button once it has settled where Tk puts it."""
         box = wait_for(lambda: (windows_named(title) or [None])[0], what=f'the box "{title}"')
-        time.sleep(0.1)
         assert self.boxes() == [title], f"boxes shown: {self.boxes()}"
         inner = wait_for(lambda: (children(box) or [None])[0], what="the box's content")[0]
-        parts = children(inner)
+
+        def settled():
+            first = geometry(inner)
+            time.sleep(0.15)
+            return geometry(inner) == first and first
+
+        x, y, width, _ = wait_for(settled, what=f'the box "{title}" to settle')
         # The OK button is the lowest part that is narrower than the box.
-        width = geometry(inner)[2]
-        button = max((p for p in parts if p[3] < width), key=lambda p: p[2])
-        x, y, _, _ = geometry(inner)
+        button = max((p for p in children(inner) if p[3] < width), key=lambda p: p[2])
         point_at(x + button[1] + button[3] // 2, y + button[2] + button[4] // 2)
         run("xdotool", "click", "1")
         wait_for(lambda: not windows_named(title), what=f'the box "{title}" to close')

@@ -154,6 +154,11 @@ class StartUp(unittest.TestCase):
                               ("a pipe with no reader", {"stdout": writer}),
                               ("a pipe never read", {"stdout": full})):
             with self.subTest(name), Corvalet(**options) as app:
+                if name == "closed":
+                    # The number of the closed stream is taken by /dev/null, not
+                    # by the next file opened, such as the X connection.
+                    fd1 = os.readlink(f"/proc/{app.process.pid}/fd/1")
+                    self.assertEqual(fd1, "/dev/null")
                 app.replace_text(COUNT_FIELD, "15")
                 desktop.point_at(*app.screen_point(GENERATE_BUTTON))
                 desktop.run("xdotool", "click", "--repeat", "300", "--delay", "2", "1")
