@@ -162,13 +162,14 @@ class TkClipboard final : public Clipboard {
   Tcl& tcl_;
 };
 
-// The command bound to a button. An action never lets an exception out into
-// Tcl's C code; should one escape, it is reported and the window goes on.
+// A Tcl command that runs one of the actions, bound to its button.
 struct ActionCommand {
   const char* name;
   void (*action)();
 };
 
+// An action never lets an exception out into Tcl's C code; should one escape,
+// it is reported and the window goes on.
 int RunAction(ClientData command, Tcl_Interp* /*interp*/, int /*objc*/,
               Tcl_Obj* const /*objv*/[]) {  // NOLINT(*-avoid-c-arrays): Tcl's signature
   try {

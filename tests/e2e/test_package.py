@@ -42,7 +42,8 @@ class Package(unittest.TestCase):
         depends = desktop.run("dpkg-deb", "-f", self.deb, "Depends").stdout
         names = {d.strip().split(" ")[0] for d in depends.split(",")}
         self.assertLessEqual({"libtk-img", "libtk8.6", "libtcl8.6", "libc6"}, names)
-        self.assertTrue(any(n.startswith("libicu") for n in names), names)
+        # ICU's data is built in as tables: the program does not load ICU.
+        self.assertFalse(any(n.startswith("libicu") for n in names), names)
 
     def test_desktop_entry_and_metainfo_validate(self):
         entry = self.path("share/applications", f"{APP_ID}.desktop")
