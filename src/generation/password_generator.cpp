@@ -1,6 +1,7 @@
 #include "generation/password_generator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>  // explicit_bzero
 #include <span>
@@ -39,7 +40,7 @@ constexpr std::size_t kWidestCharacterBytes = 2;
 
 struct EncodedCharacter {
   std::array<char, kWidestCharacterBytes> bytes;
-  std::size_t length;
+  std::uint16_t length;  // four bytes in all, so one entry is one load
 };
 
 constexpr std::array<EncodedCharacter, kAlphabetSize> EncodeAlphabet() {
@@ -49,7 +50,7 @@ constexpr std::array<EncodedCharacter, kAlphabetSize> EncodeAlphabet() {
     for (std::size_t b = 0; b < character.size(); ++b) {
       table[i].bytes[b] = character[b];
     }
-    table[i].length = character.size();
+    table[i].length = static_cast<std::uint16_t>(character.size());
   }
   return table;
 }
@@ -66,17 +67,43 @@ constexpr std::uint64_t kHalfRange = Power(kAlphabetSize, 4);
 static_assert(kHalfRange * kHalfRange * kAlphabetSize == kWordRange);
 static_assert(kHalfRange <= UINT32_MAX);
 
+// floor(v / 91) for any v below 91^4, as one multiplication and a shift. With
+// M = ceil(2^34 / 91), M * 91 - 2^34 = 68, so v * M / 2^34 exceeds v / 91 by
+// v * 68 / (91 * 2^34): less than 1/91, and so never enough to reach the next
+// whole number, for every v below 2^34 / 68, which 91^4 is.
+constexpr int kReciprocalShift = 34;
+constexpr std::uint64_t kReciprocal = (std::uint64_t{1} << kReciprocalShift) / kAlphabetSize + 1;
+static_assert(kReciprocal * kAlphabetSize - (std::uint64_t{1} << kReciprocalShift) == 68);
+static_assert(kHalfRange < (std::uint64_t{1} << kReciprocalShift) / 68);
+
+constexpr std::uint32_t DivideByAlphabetSize(std::uint32_t v) {
+  return static_cast<std::uint32_t>((v * kReciprocal) >> kReciprocalShift);
+}
+
+constexpr bool DividesExactlyNearTheTop() {
+  for (std::uint32_t v = kHalfRange - 20000; v < kHalfRange; ++v) {
+    if (DivideByAlphabetSize(v) != v / kAlphabetSize) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(DividesExactlyNearTheTop());
+
 std::array<std::uint32_t, kDrawsPerWord> Draws(std::uint64_t word) {
+  constexpr auto kBase = static_cast<std::uint32_t>(kAlphabetSize);
   const std::uint64_t draws = word % kWordRange;
   auto low = static_cast<std::uint32_t>(draws % kHalfRange);
   const std::uint64_t rest = draws / kHalfRange;
   auto high = static_cast<std::uint32_t>(rest % kHalfRange);
   std::array<std::uint32_t, kDrawsPerWord> digits{};
   for (std::size_t i = 0; i < 4; ++i) {
-    digits[i] = low % kAlphabetSize;
-    low /= kAlphabetSize;
-    digits[4 + i] = high % kAlphabetSize;
-    high /= kAlphabetSize;
+    const std::uint32_t low_rest = DivideByAlphabetSize(low);
+    const std::uint32_t high_rest = DivideByAlphabetSize(high);
+    digits[i] = low - low_rest * kBase;
+    digits[4 + i] = high - high_rest * kBase;
+    low = low_rest;
+    high = high_rest;
   }
   digits[8] = static_cast<std::uint32_t>(rest / kHalfRange);
   return digits;
@@ -84,8 +111,9 @@ std::array<std::uint32_t, kDrawsPerWord> Draws(std::uint64_t word) {
 
 std::uint64_t LoadLittleEndian(std::span<const std::byte, kWordBytes> bytes) {
   std::uint64_t word = 0;
-  for (std::size_t i = kWordBytes; i-- > 0;) {
-    word = (word << 8U) | std::to_integer<std::uint64_t>(bytes[i]);
+  std::memcpy(&word, bytes.data(), kWordBytes);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);
   }
   return word;
 }
@@ -103,7 +131,8 @@ class WipedBatch {
   }
 
  private:
-  std::array<std::byte, kBatchWords * kWordBytes> bytes_{};
+  // Left uninitialised: the source fills each byte before it is read.
+  std::array<std::byte, kBatchWords * kWordBytes> bytes_;  // NOLINT(*-member-init)
 };
 
 }  // namespace
