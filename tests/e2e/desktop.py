@@ -11,6 +11,7 @@ import struct
 import subprocess
 import tempfile
 import time
+import unittest
 import zlib
 
 from Xlib import X, display, protocol
@@ -319,3 +320,11 @@ class Corvalet:
     def icon_set(self):
         return "_NET_WM_ICON(CARDINAL)" in run("xprop", "-id", str(self.window),
                                                "_NET_WM_ICON").stdout.split(" =")[0]
+
+
+class WindowTestCase(unittest.TestCase):
+    """Each test starts with a fresh window of its own, in `self.app`."""
+
+    def setUp(self):
+        self.app = Corvalet().wait_for_window()
+        self.addCleanup(self.app.stop)

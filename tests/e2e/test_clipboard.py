@@ -4,14 +4,10 @@ import time
 import unittest
 
 import desktop
-from desktop import COPY_BUTTON, GENERATE_BUTTON, COUNT_FIELD, OUTPUT_FIELD, Corvalet, clipboard
+from desktop import COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD, clipboard
 
 
-class Clipboard(unittest.TestCase):
-    def setUp(self):
-        self.app = Corvalet().wait_for_window()
-        self.addCleanup(self.app.stop)
-
+class Clipboard(desktop.WindowTestCase):
     def copy_text(self, text):
         self.app.replace_text(OUTPUT_FIELD, text)
         self.app.click(COPY_BUTTON)

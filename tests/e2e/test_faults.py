@@ -10,8 +10,8 @@ import time
 import unittest
 
 import desktop
-from desktop import (CLEAR_BUTTON, COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD,
-                     Corvalet, clipboard, own_selection)
+from desktop import (COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD,
+                     Corvalet, clipboard)
 
 F_SETPIPE_SZ = 1031  # from <fcntl.h>
 
@@ -24,12 +24,8 @@ def resident_kib(pid):
     raise AssertionError("no VmRSS")
 
 
-class Counts(unittest.TestCase):
+class Counts(desktop.WindowTestCase):
     """Counts typed and pasted into the count field."""
-
-    def setUp(self):
-        self.app = Corvalet().wait_for_window()
-        self.addCleanup(self.app.stop)
 
     def press_generate(self):
         lines = len(self.app.output_lines())

@@ -5,17 +5,13 @@ import unittest
 
 import desktop
 from desktop import (CLEAR_BUTTON, COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD,
-                     Corvalet, clipboard, own_selection)
+                     clipboard, own_selection)
 
 ALPHABET = set("<>abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
                "&~#{([-|_@)]°=+}£$%*/;,?!§.")
 
 
-class Window(unittest.TestCase):
-    def setUp(self):
-        self.app = Corvalet().wait_for_window()
-        self.addCleanup(self.app.stop)
-
+class Window(desktop.WindowTestCase):
     def generate(self, count):
         self.app.replace_text(COUNT_FIELD, count)
         self.app.click(GENERATE_BUTTON)
