@@ -59,7 +59,8 @@ std::optional<XEvent> WaitForEvent(Display* x, Predicate wanted,
         return event;
       }
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       return std::nullopt;
     }
@@ -146,15 +147,13 @@ void Settle(Display* x, std::chrono::milliseconds time) {
 
 // One run of a program: start-up, memory, and `presses` timed clicks.
 void Measure(Display* x, int damage_event, const char* name,
-             const std::vector<std::string>& command, const std::string& directory,
-             int presses) {
+             const std::vector<std::string>& command, const std::string& directory, int presses) {
   const Window root = DefaultRootWindow(x);
   XSync(x, True);  // drop whatever came before
   const auto started = Clock::now();
   const pid_t pid = Start(command, directory);
-  const auto mapped = WaitForEvent(x, [&](const XEvent& e) {
-    return e.type == MapNotify && e.xmap.event == root;
-  });
+  const auto mapped =
+      WaitForEvent(x, [&](const XEvent& e) { return e.type == MapNotify && e.xmap.event == root; });
   if (!mapped) {
     Fail(std::string("no window mapped by ") + name);
   }

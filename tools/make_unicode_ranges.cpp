@@ -9,8 +9,11 @@
 #include <unicode/uchar.h>
 #include <unicode/uversion.h>
 
-#include <cstdio>
+#include <array>
+#include <cstdint>
 #include <fstream>
+#include <iostream>
+#include <span>
 #include <vector>
 
 namespace {
@@ -25,7 +28,7 @@ struct Range {
 
 int main(int argc, char* argv[]) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_unicode_ranges OUTPUT\n");
+    std::cerr << "usage: make_unicode_ranges OUTPUT\n";
     return 2;
   }
   std::vector<Range> spaces;
@@ -50,22 +53,23 @@ int main(int argc, char* argv[]) {
     }
   }
 
-  std::ofstream out(argv[1]);
-  UVersionInfo version;
-  char unicode[U_MAX_VERSION_STRING_LENGTH];
-  u_getUnicodeVersion(version);
-  u_versionToString(version, unicode);
+  const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
+  std::ofstream out(arguments[1]);
+  std::array<std::uint8_t, U_MAX_VERSION_LENGTH> version{};
+  std::array<char, U_MAX_VERSION_STRING_LENGTH> unicode{};
+  u_getUnicodeVersion(version.data());
+  u_versionToString(version.data(), unicode.data());
   out << "// Made by tools/make_unicode_ranges.cpp from ICU " << U_ICU_VERSION << " (Unicode "
-      << unicode << "). Do not edit.\n\n";
-  out << "constexpr CodePointRange kWhiteSpace[] = {\n";
+      << unicode.data() << "). Do not edit.\n\n";
+  out << "constexpr auto kWhiteSpace = std::to_array<CodePointRange>({\n";
   for (const Range& r : spaces) {
     out << "    {0x" << std::hex << r.first << ", 0x" << r.last << std::dec << ", 0},\n";
   }
-  out << "};\n\nconstexpr CodePointRange kDecimalDigits[] = {\n";
+  out << "});\n\nconstexpr auto kDecimalDigits = std::to_array<CodePointRange>({\n";
   for (const Range& r : digits) {
-    out << "    {0x" << std::hex << r.first << ", 0x" << r.last << std::dec << ", "
-        << r.first_value << "},\n";
+    out << "    {0x" << std::hex << r.first << ", 0x" << r.last << std::dec << ", " << r.first_value
+        << "},\n";
   }
-  out << "};\n";
+  out << "});\n";
   return out ? 0 : 1;
 }

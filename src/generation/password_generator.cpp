@@ -143,7 +143,7 @@ std::string Generator(std::size_t maxnumber, RandomSource& source) {
   std::string password(maxnumber * kWidestCharacterBytes, '\0');
   char* end = password.data();
 
-  WipedBatch batch;
+  WipedBatch batch;  // NOLINT(*-member-init): filled by the source before use
   std::size_t remaining = maxnumber;
   while (remaining > 0) {
     const std::size_t words =

@@ -1,8 +1,9 @@
 #include "window/unicode_data.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <array>
 #include <iterator>
+#include <span>
 
 namespace corvalet {
 namespace {
@@ -16,15 +17,14 @@ struct CodePointRange {
 #include "unicode_ranges.inc"
 
 // The range of `table`, sorted and disjoint, that holds `c`, or nullptr.
-template <std::size_t kSize>
-const CodePointRange* Find(const CodePointRange (&table)[kSize], char32_t c) {
-  const CodePointRange* after = std::upper_bound(
-      std::begin(table), std::end(table), c,
+const CodePointRange* Find(std::span<const CodePointRange> table, char32_t c) {
+  const auto after = std::upper_bound(
+      table.begin(), table.end(), c,
       [](char32_t code_point, const CodePointRange& range) { return code_point < range.first; });
-  if (after == std::begin(table) || std::prev(after)->last < c) {
+  if (after == table.begin() || std::prev(after)->last < c) {
     return nullptr;
   }
-  return std::prev(after);
+  return &*std::prev(after);
 }
 
 }  // namespace
