@@ -72,7 +72,9 @@ class Tcl {
     for (Tcl_Obj* word : words) {
       Tcl_DecrRefCount(word);
     }
-    if (status != TCL_OK && !context.empty()) {
+    // Once the window has been closed, with a message box still open say,
+    // what is left of an action fails for want of a window: nothing to report.
+    if (status != TCL_OK && !context.empty() && !Closing()) {
       Report(context);
     }
     return status == TCL_OK;
@@ -98,6 +100,15 @@ class Tcl {
   Tcl_Interp* interp() { return interp_; }
 
  private:
+  // Whether the main window is gone. Tk says so in the interpreter's result,
+  // which is kept as it was.
+  bool Closing() {
+    const Tcl_InterpState state = Tcl_SaveInterpState(interp_, TCL_OK);
+    const bool closing = Tk_MainWindow(interp_) == nullptr;
+    Tcl_RestoreInterpState(interp_, state);
+    return closing;
+  }
+
   Tcl_Interp* interp_;
   OutputStreams& streams_;
 };

@@ -272,8 +272,9 @@ class Corvalet:
         # with its earlier owner or is claimed empty, and can't be read.
         return "" if text in (sentinel, None) else text
 
-    def close(self):
-        """The window manager's close button: WM_DELETE_WINDOW."""
+    def close(self, wait=True):
+        """The window manager's close button: WM_DELETE_WINDOW. Returns the
+        exit status, or with wait=False, None at once."""
         x = display.Display()
         window = x.create_resource_object("window", self.window)
         protocols = x.intern_atom("WM_PROTOCOLS")
@@ -283,7 +284,7 @@ class Corvalet:
         window.send_event(event, event_mask=X.NoEventMask)
         x.flush()
         x.close()
-        return self.process.wait(timeout=10)
+        return self.process.wait(timeout=10) if wait else None
 
     # What the program shows.
 

@@ -100,6 +100,23 @@ class Counts(desktop.WindowTestCase):
 
 
 class StartUp(unittest.TestCase):
+    def test_closing_the_window_with_a_box_open_waits_for_the_box(self):
+        # A modal box holds the main window's input, its close button
+        # included, until it is dismissed; a close that gets in before the box
+        # takes hold ends the program at once. Either way: status 0, no report.
+        for press, title in ((COPY_BUTTON, "Copy Error"), (GENERATE_BUTTON, "Values Error")):
+            with self.subTest(title), Corvalet() as app:
+                app.click(press)
+                desktop.wait_for(app.boxes, what="a box")
+                app.close(wait=False)
+                try:
+                    status = app.process.wait(timeout=2)
+                except subprocess.TimeoutExpired:
+                    app.dismiss(title)
+                    status = app.close()
+                self.assertEqual(status, 0)
+                self.assertEqual(app.error_lines(), [])
+
     def test_without_an_icon_file_the_window_runs_without_an_icon(self):
         with tempfile.TemporaryDirectory() as empty:
             with Corvalet(cwd=empty) as app:
