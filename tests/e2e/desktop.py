@@ -274,7 +274,23 @@ class Corvalet:
 
     def close(self, wait=True):
         """The window manager's close button: WM_DELETE_WINDOW. Returns the
-        exit status, or with wait=False, None at once."""
+        exit status, or with wait=False, None at once.
+
+        On a loaded machine Tk now and then loses a WM_DELETE_WINDOW that
+        comes soon after its window appears (a wish script with the same
+        widgets loses as many), so, like a person whose first click did
+        nothing, this clicks again, at most twice more."""
+        for _ in range(3):
+            self._send_delete_window()
+            if not wait:
+                return None
+            try:
+                return self.process.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                continue
+        return self.process.wait(timeout=10)
+
+    def _send_delete_window(self):
         x = display.Display()
         window = x.create_resource_object("window", self.window)
         protocols = x.intern_atom("WM_PROTOCOLS")
@@ -284,7 +300,6 @@ class Corvalet:
         window.send_event(event, event_mask=X.NoEventMask)
         x.flush()
         x.close()
-        return self.process.wait(timeout=10) if wait else None
 
     # What the program shows.
 
