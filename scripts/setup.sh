@@ -6,11 +6,11 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config tcl8.6-dev tk8.6-dev libicu-dev
 # What the tests need besides: GoogleTest, and an X server with the tools
 # that click, type and read the clipboard as a person would; and what builds
 # and checks the Debian package.
-TEST_PACKAGES=(clang libclang-rt-14-dev googletest libgtest-dev xvfb xauth xdotool xclip x11-utils python3 python3-xlib
+TEST_PACKAGES=(clang libclang-rt-14-dev googletest libgtest-dev xvfb xdotool xclip x11-utils python3 python3-xlib
   dpkg-dev desktop-file-utils appstream man-db)
 # What the benchmarks need: Google Benchmark, Xlib with XTEST and DAMAGE for
 # timing the window from outside, and wish for the floor.
-BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev tk8.6 xvfb xauth python3)
+BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev tk8.6 xvfb python3)
 
 # Installs those of the given Debian packages that are not installed yet.
 install_packages() {

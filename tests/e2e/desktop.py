@@ -1,6 +1,6 @@
 """Drives the real program in a real X window, as a person would.
 
-Runs under an X server of its own (xvfb-run): xdotool moves the pointer, clicks
+Runs under an X server of its own (with-xvfb): xdotool moves the pointer, clicks
 and types through the XTEST extension, xclip reads the selections as any other
 X client does, and xwininfo and xprop read what the window shows.
 """
