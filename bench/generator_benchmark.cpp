@@ -24,7 +24,7 @@ void BM_Generator(benchmark::State& state) {
   const auto length = static_cast<std::size_t>(state.range(0));
   SystemRandomSource source;
   for (auto _ : state) {
-    std::string password = Generator(length, source);
+    SecretUtf8 password = Generator(length, source);
     benchmark::DoNotOptimize(password.data());
   }
 }
@@ -61,7 +61,7 @@ void BM_RandomBytesPerCharacter(benchmark::State& state) {
   CountingSource source;
   double characters = 0;
   for (auto _ : state) {
-    std::string password = Generator(length, source);
+    SecretUtf8 password = Generator(length, source);
     benchmark::DoNotOptimize(password.data());
     characters += static_cast<double>(length);
   }

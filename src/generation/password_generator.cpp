@@ -137,10 +137,10 @@ class WipedBatch {
 
 }  // namespace
 
-std::string Generator(std::size_t maxnumber, RandomSource& source) {
-  // Sized whole up front, so that no partial copy of the password is left
-  // behind in memory freed by a reallocation, and cut to its length at the end.
-  std::string password(maxnumber * kWidestCharacterBytes, '\0');
+SecretUtf8 Generator(std::size_t maxnumber, RandomSource& source) {
+  // Sized whole up front and cut to its length at the end, so that the
+  // password is written into one buffer only.
+  SecretUtf8 password(maxnumber * kWidestCharacterBytes);
   char* end = password.data();
 
   WipedBatch batch;  // NOLINT(*-member-init): filled by the source before use
@@ -166,11 +166,11 @@ std::string Generator(std::size_t maxnumber, RandomSource& source) {
       remaining -= count;
     }
   }
-  password.resize(static_cast<std::size_t>(end - password.data()));
+  password.truncate(static_cast<std::size_t>(end - password.data()));
   return password;
 }
 
-std::string Generator(std::size_t maxnumber) {
+SecretUtf8 Generator(std::size_t maxnumber) {
   SystemRandomSource source;
   return Generator(maxnumber, source);
 }

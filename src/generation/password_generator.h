@@ -4,10 +4,10 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 #include "generation/random_source.h"
+#include "generation/secret_text.h"
 
 namespace corvalet {
 
@@ -28,13 +28,14 @@ inline constexpr std::array<std::string_view, 91> characterslist = {
 };
 // clang-format on
 
-// A new password of exactly `maxnumber` characters (code points), as UTF-8.
+// A new password of exactly `maxnumber` characters (code points), as UTF-8,
+// wiped from memory when the caller lets it go.
 // Each character is an independent, unbiased draw from `characterslist`, made
 // from `source`. There is no range check: the caller decides what is sensible.
-std::string Generator(std::size_t maxnumber, RandomSource& source);
+SecretUtf8 Generator(std::size_t maxnumber, RandomSource& source);
 
 // The same, drawn from the operating system's secure random source.
-std::string Generator(std::size_t maxnumber);
+SecretUtf8 Generator(std::size_t maxnumber);
 
 }  // namespace corvalet
 

@@ -1,6 +1,6 @@
 #include "window/actions.h"
 
-#include <string>
+#include <string_view>
 
 #include "generation/password_generator.h"
 #include "generation/random_source.h"
@@ -41,13 +41,14 @@ void LetsGenerate() {
     return;
   }
   ActionContext& window = *connected;
-  const CountReading reading = ReadCount(window.MaxNumberEntry.Text());
+  const SecretCodePoints count = window.MaxNumberEntry.Text();
+  const CountReading reading = ReadCount(count.view());
   if (reading.verdict != CountVerdict::kAccepted) {
     window.message_box.Show(MessageKind::kError, kValuesError, CountMessage(reading.verdict));
     return;
   }
 
-  std::string password;
+  SecretUtf8 password;
   try {
     password = Generator(reading.count, window.random_source);
   } catch (const RandomSourceError&) {
@@ -55,7 +56,7 @@ void LetsGenerate() {
     return;
   }
   window.PasswordOutput.DeleteAll();
-  window.PasswordOutput.InsertAtStart(password);
+  window.PasswordOutput.InsertAtStart(password.view());
   window.streams.WriteLine("Password generated!");
 }
 
@@ -72,13 +73,14 @@ void Copy() {
     return;
   }
   ActionContext& window = *connected;
-  const std::u32string text = window.PasswordOutput.Text();
+  const SecretCodePoints text = window.PasswordOutput.Text();
   if (text.empty()) {
     window.message_box.Show(MessageKind::kError, kCopyError,
                             "Please generate a password to copy it.");
     return;
   }
-  if (!window.clipboard.Replace(EncodeUtf8(text))) {
+  const SecretUtf8 utf8 = EncodeUtf8(text.view());
+  if (!window.clipboard.Replace(utf8.view())) {
     window.streams.ReportError("corvalet: the password could not be put on the clipboard");
     return;
   }

@@ -3,175 +3,20 @@
 #include <tcl.h>
 #include <tk.h>
 
-#include <climits>
 #include <exception>
 #include <initializer_list>
-#include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "generation/random_source.h"
 #include "window/actions.h"
+#include "window/interpreter.h"
 #include "window/standard_streams.h"
-#include "window/text_encoding.h"
+#include "window/tk_operations.h"
 #include "window/window_operations.h"
 
 namespace corvalet {
 namespace {
-
-// Every call into Tcl is a vector of words, each its own Tcl_Obj: no script
-// text is ever built, so no text of the user's or of a password can run.
-
-// A word of fixed ASCII text, as the program's own names and options are.
-Tcl_Obj* Word(std::string_view ascii) {
-  return Tcl_NewStringObj(ascii.data(), static_cast<int>(ascii.size()));
-}
-
-// A word of any UTF-8 text, turned into Tcl's own form of it.
-Tcl_Obj* TextWord(std::string_view utf8) {
-  const std::string tcl = EncodeTclText(utf8);
-  if (tcl.size() > static_cast<std::size_t>(INT_MAX)) {
-    return Tcl_NewObj();
-  }
-  return Tcl_NewStringObj(tcl.data(), static_cast<int>(tcl.size()));
-}
-
-Tcl_Obj* Number(int value) { return Tcl_NewIntObj(value); }
-
-Tcl_Obj* List(std::initializer_list<Tcl_Obj*> items) {
-  const std::vector<Tcl_Obj*> objects(items);
-  return Tcl_NewListObj(static_cast<int>(objects.size()), objects.data());
-}
-
-// The interpreter's result, on one line, for a report on standard error.
-std::string ResultLine(Tcl_Interp* interp) {
-  std::string line = Tcl_GetStringResult(interp);
-  for (char& c : line) {
-    if (c == '\n' || c == '\r') {
-      c = ' ';
-    }
-  }
-  return line;
-}
-
-// The interpreter, and the one way the program calls into it.
-class Tcl {
- public:
-  Tcl(Tcl_Interp* interp, OutputStreams& streams) : interp_(interp), streams_(streams) {}
-
-  // Runs one command. A failure is reported on standard error with
-  // `context` and the interpreter's result, unless `context` is empty.
-  // The words are fresh objects, freed once the command has run.
-  bool Call(std::span<Tcl_Obj* const> words, std::string_view context = "corvalet") {
-    for (Tcl_Obj* word : words) {
-      Tcl_IncrRefCount(word);
-    }
-    const int status =
-        Tcl_EvalObjv(interp_, static_cast<int>(words.size()), words.data(), TCL_EVAL_GLOBAL);
-    for (Tcl_Obj* word : words) {
-      Tcl_DecrRefCount(word);
-    }
-    // Once the window has been closed, with a message box still open say,
-    // what is left of an action fails for want of a window: nothing to report.
-    if (status != TCL_OK && !context.empty() && !Closing()) {
-      Report(context);
-    }
-    return status == TCL_OK;
-  }
-
-  bool Call(std::initializer_list<Tcl_Obj*> words, std::string_view context = "corvalet") {
-    return Call(std::span(words.begin(), words.size()), context);
-  }
-
-  void Report(std::string_view context) {
-    std::string line(context);
-    line += ": ";
-    line += ResultLine(interp_);
-    streams_.ReportError(line);
-  }
-
-  std::string_view Result() {
-    int length = 0;
-    const char* bytes = Tcl_GetStringFromObj(Tcl_GetObjResult(interp_), &length);
-    return {bytes, static_cast<std::size_t>(length)};
-  }
-
-  Tcl_Interp* interp() { return interp_; }
-
- private:
-  // Whether the main window is gone. Tk says so in the interpreter's result,
-  // which is kept as it was.
-  bool Closing() {
-    const Tcl_InterpState state = Tcl_SaveInterpState(interp_, TCL_OK);
-    const bool closing = Tk_MainWindow(interp_) == nullptr;
-    Tcl_RestoreInterpState(interp_, state);
-    return closing;
-  }
-
-  Tcl_Interp* interp_;
-  OutputStreams& streams_;
-};
-
-class TkEntry final : public TextField {
- public:
-  TkEntry(Tcl& tcl, const char* path) : tcl_(tcl), path_(path) {}
-
-  std::u32string Text() override {
-    if (!tcl_.Call({Word(path_), Word("get")})) {
-      return {};
-    }
-    return DecodeTclText(tcl_.Result());
-  }
-
-  void DeleteAll() override { tcl_.Call({Word(path_), Word("delete"), Number(0), Word("end")}); }
-
-  void InsertAtStart(std::string_view utf8) override {
-    tcl_.Call({Word(path_), Word("insert"), Number(0), TextWord(utf8)});
-  }
-
- private:
-  Tcl& tcl_;
-  const char* path_;
-};
-
-class TkMessageBox final : public MessageBox {
- public:
-  explicit TkMessageBox(Tcl& tcl) : tcl_(tcl) {}
-
-  void Show(MessageKind kind, std::string_view title, std::string_view message) override {
-    tcl_.Call({Word("tk_messageBox"), Word("-parent"), Word("."), Word("-title"), TextWord(title),
-               Word("-message"), TextWord(message), Word("-icon"),
-               Word(kind == MessageKind::kError ? "error" : "info"), Word("-type"), Word("ok")});
-  }
-
- private:
-  Tcl& tcl_;
-};
-
-class TkClipboard final : public Clipboard {
- public:
-  explicit TkClipboard(Tcl& tcl) : tcl_(tcl) {}
-
-  // Tk claims the clipboard only when it does not own it already, so Tk's
-  // ownership is dropped first: every copy is then a new claim, announced to
-  // clipboard managers and bridges like any other. The copy also carries the
-  // hint by which clipboard managers keep a password out of their history.
-  // The interpreter's reason is left out of any report: the text being copied
-  // is a password.
-  bool Replace(std::string_view utf8) override {
-    return tcl_.Call({Word("selection"), Word("clear"), Word("-selection"), Word("CLIPBOARD")},
-                     "") &&
-           tcl_.Call({Word("clipboard"), Word("clear")}, "") &&
-           tcl_.Call({Word("clipboard"), Word("append"), Word("--"), TextWord(utf8)}, "") &&
-           tcl_.Call({Word("clipboard"), Word("append"), Word("-type"),
-                      Word("x-kde-passwordManagerHint"), Word("--"), Word("secret")},
-                     "");
-  }
-
- private:
-  Tcl& tcl_;
-};
 
 // A Tcl command that runs one of the actions, bound to its button.
 struct ActionCommand {
@@ -195,25 +40,22 @@ ActionCommand generate_command{"::corvalet::LetsGenerate", &LetsGenerate};
 ActionCommand clear_command{"::corvalet::Clearer", &Clearer};
 ActionCommand copy_command{"::corvalet::Copy", &Copy};
 
-void CreateActionCommand(Tcl& tcl, ActionCommand& command) {
+void CreateActionCommand(Interpreter& tcl, ActionCommand& command) {
   Tcl_CreateObjCommand(tcl.interp(), command.name, RunAction, &command, nullptr);
 }
 
 constexpr std::string_view kCredit = "Made by the Corvalet developers";
 constexpr std::string_view kIndication =
     "Indicate the number of characters you want in your password.";
-constexpr std::string_view kIconFile = "icon.ico";
-// An icon file may hold several sizes of the image; the window manager picks.
-constexpr int kMostIconImages = 16;
 
 // Creates a widget, then places it with its top-left corner at (x, y).
-bool CreateAndPlace(Tcl& tcl, std::initializer_list<Tcl_Obj*> creation, const char* path, int x,
-                    int y) {
+bool CreateAndPlace(Interpreter& tcl, std::initializer_list<Tcl_Obj*> creation, const char* path,
+                    int x, int y) {
   return tcl.Call(creation) &&
          tcl.Call({Word("place"), Word(path), Word("-x"), Number(x), Word("-y"), Number(y)});
 }
 
-bool CreateWidgets(Tcl& tcl) {
+bool CreateWidgets(Interpreter& tcl) {
   return CreateAndPlace(
              tcl,
              {Word("label"), Word(".creditLabel"), Word("-text"), TextWord(kCredit), Word("-font"),
@@ -246,10 +88,14 @@ bool CreateWidgets(Tcl& tcl) {
                         ".passwordOutput", 100, 130);
 }
 
+constexpr std::string_view kIconFile = "icon.ico";
+// An icon file may hold several sizes of the image; the window manager picks.
+constexpr int kMostIconImages = 16;
+
 // Loads every image of "icon.ico" in the working directory, through the ICO
 // reader of the Img package, and offers them all to the window manager. A
 // missing or unreadable icon is reported, and the window goes on without one.
-void SetIcon(Tcl& tcl) {
+void SetIcon(Interpreter& tcl) {
   constexpr std::string_view kNoIcon = "corvalet: running without an icon";
   if (!tcl.Call({Word("package"), Word("require"), Word("img::ico")}, kNoIcon)) {
     return;
@@ -271,13 +117,22 @@ void SetIcon(Tcl& tcl) {
   tcl.Call(command, kNoIcon);
 }
 
+// Failure ends start-up with its report, and the interpreter with it.
+int Fail(Interpreter& tcl, const char* report = nullptr) {
+  if (report != nullptr) {
+    tcl.Report(report);
+  }
+  Tcl_DeleteInterp(tcl.interp());
+  return 1;
+}
+
 }  // namespace
 
 int RunMainWindow(const char* program_path) {
   StandardStreams streams;
   Tcl_FindExecutable(program_path);
-  Tcl_Interp* interp = Tcl_CreateInterp();
-  Tcl tcl(interp, streams);
+  Interpreter tcl(Tcl_CreateInterp(), streams);
+  Tcl_Interp* interp = tcl.interp();
 
   // Tk names the application, and the window's class, after argv0; no
   // arguments are handed to Tk to parse.
@@ -287,14 +142,10 @@ int RunMainWindow(const char* program_path) {
   Tcl_SetVar(interp, "tcl_interactive", "0", TCL_GLOBAL_ONLY);
 
   if (Tcl_Init(interp) != TCL_OK) {
-    tcl.Report("corvalet: cannot start Tcl");
-    Tcl_DeleteInterp(interp);
-    return 1;
+    return Fail(tcl, "corvalet: cannot start Tcl");
   }
   if (Tk_Init(interp) != TCL_OK) {
-    tcl.Report("corvalet: cannot open the window");
-    Tcl_DeleteInterp(interp);
-    return 1;
+    return Fail(tcl, "corvalet: cannot open the window");
   }
 
   CreateActionCommand(tcl, generate_command);
@@ -302,8 +153,7 @@ int RunMainWindow(const char* program_path) {
   CreateActionCommand(tcl, copy_command);
 
   if (!CreateWidgets(tcl) || !tcl.Call({Word("wm"), Word("title"), Word("."), Word("Corvalet")})) {
-    Tcl_DeleteInterp(interp);
-    return 1;
+    return Fail(tcl);
   }
   SetIcon(tcl);
   tcl.Call({Word("wm"), Word("geometry"), Word("."), Word("383x180")});

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace corvalet {
 namespace {
@@ -11,6 +12,7 @@ constexpr char32_t kLowSurrogates = 0xDC00;
 constexpr char32_t kSurrogatesEnd = 0xE000;
 constexpr char32_t kSupplementary = 0x10000;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
+constexpr std::string_view kTclNul = "\xC0\x80";
 
 bool IsContinuation(std::uint8_t byte) { return (byte & 0xC0U) == 0x80U; }
 bool IsHighSurrogate(char32_t c) { return c >= kHighSurrogates && c < kLowSurrogates; }
@@ -60,7 +62,7 @@ Decoded DecodeOne(std::string_view bytes) {
   return {lead, 1};
 }
 
-void AppendUtf8(char32_t c, std::string& out) {
+void AppendUtf8(char32_t c, SecretUtf8& out) {
   const auto put = [&](std::uint32_t value) { out.push_back(static_cast<char>(value)); };
   if (c < 0x80) {
     put(c);
@@ -79,9 +81,9 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
-void AppendTcl(char32_t c, std::string& out) {
+void AppendTcl(char32_t c, SecretUtf8& out) {
   if (c == 0) {
-    out += "\xC0\x80";
+    out.append(kTclNul);
   } else if (c >= kSupplementary) {
     const char32_t offset = c - kSupplementary;
     AppendUtf8(kHighSurrogates + (offset >> 10U), out);
@@ -93,9 +95,9 @@ void AppendTcl(char32_t c, std::string& out) {
 
 }  // namespace
 
-std::u32string DecodeTclText(std::string_view bytes) {
-  std::u32string text;
-  text.reserve(bytes.size());
+SecretCodePoints DecodeTclText(std::string_view bytes) {
+  SecretCodePoints text;
+  text.reserve(bytes.size());  // never more code points than bytes
   while (!bytes.empty()) {
     const Decoded one = DecodeOne(bytes);
     bytes.remove_prefix(one.length);
@@ -113,18 +115,19 @@ std::u32string DecodeTclText(std::string_view bytes) {
   return text;
 }
 
-std::string EncodeTclText(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size() + utf8.size() / 2);
-  for (const char32_t c : DecodeTclText(utf8)) {
+SecretUtf8 EncodeTclText(std::string_view utf8) {
+  SecretUtf8 out;
+  out.reserve(utf8.size() * 2);  // at most two bytes for each one: NUL, a stray byte
+  const SecretCodePoints text = DecodeTclText(utf8);
+  for (const char32_t c : text.view()) {
     AppendTcl(c, out);
   }
   return out;
 }
 
-std::string EncodeUtf8(std::u32string_view text) {
-  std::string out;
-  out.reserve(text.size());
+SecretUtf8 EncodeUtf8(std::u32string_view text) {
+  SecretUtf8 out;
+  out.reserve(text.size() * 4);
   for (const char32_t c : text) {
     AppendUtf8(c, out);
   }

@@ -4,24 +4,27 @@
 #ifndef CORVALET_WINDOW_TEXT_ENCODING_H_
 #define CORVALET_WINDOW_TEXT_ENCODING_H_
 
-#include <string>
 #include <string_view>
 
+#include "generation/secret_text.h"
+
 namespace corvalet {
+
+// Everything here may be a password, so every result is a SecretText.
 
 // Tcl's text to code points. A surrogate pair becomes the one character it
 // stands for; a byte that starts no valid sequence stands for itself, as
 // Tcl reads it; an unpaired surrogate is kept as it is.
-std::u32string DecodeTclText(std::string_view bytes);
+SecretCodePoints DecodeTclText(std::string_view bytes);
 
 // UTF-8 to Tcl's text: NUL as C0 80 and characters beyond U+FFFF as surrogate
 // pairs; every other character keeps its bytes.
-std::string EncodeTclText(std::string_view utf8);
+SecretUtf8 EncodeTclText(std::string_view utf8);
 
 // Code points to UTF-8. An unpaired surrogate is written in three bytes, like
 // any other character of its range, so that text read from Tcl comes back the
 // same.
-std::string EncodeUtf8(std::u32string_view text);
+SecretUtf8 EncodeUtf8(std::u32string_view text);
 
 }  // namespace corvalet
 

@@ -4,8 +4,9 @@
 #ifndef CORVALET_WINDOW_WINDOW_OPERATIONS_H_
 #define CORVALET_WINDOW_WINDOW_OPERATIONS_H_
 
-#include <string>
 #include <string_view>
+
+#include "generation/secret_text.h"
 
 namespace corvalet {
 
@@ -24,7 +25,7 @@ class Interface {
 class TextField : public Interface {
  public:
   // The whole text, exactly as it stands, as code points.
-  virtual std::u32string Text() = 0;
+  virtual SecretCodePoints Text() = 0;
   virtual void DeleteAll() = 0;
   virtual void InsertAtStart(std::string_view utf8) = 0;
 };

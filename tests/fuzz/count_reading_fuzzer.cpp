@@ -82,12 +82,16 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::u32string text = corvalet::DecodeTclText(bytes);
+  const corvalet::SecretCodePoints decoded = corvalet::DecodeTclText(bytes);
+  const std::u32string text(decoded.view());
 
   // Every byte is read as part of a character, and never more than one
   // character a byte; what is read goes back to Tcl unchanged.
   Check(text.size() <= bytes.size());
-  Check(corvalet::DecodeTclText(corvalet::EncodeTclText(corvalet::EncodeUtf8(text))) == text);
+  const corvalet::SecretUtf8 utf8 = corvalet::EncodeUtf8(text);
+  const corvalet::SecretUtf8 tcl_text = corvalet::EncodeTclText(utf8.view());
+  const corvalet::SecretCodePoints back = corvalet::DecodeTclText(tcl_text.view());
+  Check(back.view() == text);
 
   const CountReading reading = corvalet::ReadCount(text);
   const CountReading plain = PlainReading(text);

@@ -59,7 +59,7 @@ class ScriptedRandomSource final : public RandomSource {
 
 class FakeTextField final : public TextField {
  public:
-  std::u32string Text() override { return DecodeTclText(text); }
+  SecretCodePoints Text() override { return DecodeTclText(text); }
   void DeleteAll() override { text.clear(); }
   void InsertAtStart(std::string_view utf8) override { text.insert(0, utf8); }
 

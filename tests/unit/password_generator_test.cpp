@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fakes.h"
+#include "plain.h"
 #include "window/text_encoding.h"
 
 namespace corvalet {
@@ -28,12 +29,12 @@ std::string Join(const std::vector<int>& positions) {
   return text;
 }
 
-std::size_t CodePoints(const std::string& utf8) { return DecodeTclText(utf8).size(); }
+std::size_t CodePoints(std::string_view utf8) { return DecodeTclText(utf8).size(); }
 
 TEST(CharactersList, HoldsTheNinetyOneCharactersInOrder) {
   std::string all;
   for (const std::string_view c : characterslist) {
-    EXPECT_EQ(CodePoints(std::string(c)), 1U) << c;
+    EXPECT_EQ(CodePoints(c), 1U) << c;
     all += c;
   }
   EXPECT_EQ(all,
@@ -50,7 +51,7 @@ TEST(GeneratorScripted, EachDrawMapsToItsPositionInTheAlphabet) {
   ScriptedRandomSource source;
   source.AddWord(WordOfDraws(first));
   source.AddWord(WordOfDraws({90, 90, 5, 5, 5, 5, 5, 5, 5}));
-  EXPECT_EQ(Generator(11, source), Join(first) + "..");
+  EXPECT_EQ(Plain(Generator(11, source)), Join(first) + "..");
   EXPECT_EQ(source.unread(), 0U);
 }
 
@@ -59,7 +60,7 @@ TEST(GeneratorScripted, ReadsOneBatchForAWholePassword) {
   for (int i = 0; i < 34; ++i) {
     source.AddWord(WordOfDraws({1, 1, 1, 1, 1, 1, 1, 1, 1}));
   }
-  EXPECT_EQ(Generator(299, source), std::string(299, '>'));
+  EXPECT_EQ(Plain(Generator(299, source)), std::string(299, '>'));
   EXPECT_EQ(source.reads, std::vector<std::size_t>{34 * 8});
 }
 
@@ -73,13 +74,13 @@ TEST(GeneratorScripted, RejectedWordsAreDrawnAgain) {
   source.AddWord(WordOfDraws({3, 4, 5, 6, 7, 8, 9, 10, 11}));
   source.AddWord(WordOfDraws({12, 13, 14, 15, 16, 17, 18, 19, 20}));
   source.AddWord(kFirstRejected - 1);  // the largest word accepted
-  EXPECT_EQ(Generator(20, source), "bcdefghijklmnopqrs..");
+  EXPECT_EQ(Plain(Generator(20, source)), "bcdefghijklmnopqrs..");
   EXPECT_EQ(source.reads, (std::vector<std::size_t>{3 * 8, 2 * 8}));
 }
 
 TEST(GeneratorScripted, ZeroCharactersIsEmptyAndReadsNothing) {
   ScriptedRandomSource source;
-  EXPECT_EQ(Generator(0, source), "");
+  EXPECT_EQ(Plain(Generator(0, source)), "");
   EXPECT_TRUE(source.reads.empty());
 }
 
@@ -91,14 +92,14 @@ TEST(GeneratorScripted, AFailingSourceIsReportedNotPapered) {
 TEST(GeneratorSystem, GivesTheRequestedNumberOfCharactersFromTheAlphabet) {
   const std::set<std::string_view> alphabet(characterslist.begin(), characterslist.end());
   for (const std::size_t length : {7U, 16U, 299U}) {
-    const std::string password = Generator(length);
-    const std::u32string code_points = DecodeTclText(password);
+    const SecretUtf8 password = Generator(length);
+    const SecretCodePoints code_points = DecodeTclText(password.view());
     ASSERT_EQ(code_points.size(), length);
-    for (const char32_t c : code_points) {
-      EXPECT_TRUE(alphabet.contains(EncodeUtf8(std::u32string(1, c)))) << static_cast<int>(c);
+    for (const char32_t c : code_points.view()) {
+      EXPECT_TRUE(alphabet.contains(Plain(EncodeUtf8(std::u32string(1, c))))) << static_cast<int>(c);
     }
   }
-  EXPECT_NE(Generator(299), Generator(299));
+  EXPECT_NE(Plain(Generator(299)), Plain(Generator(299)));
 }
 
 // Over a million draws, each character's count against the uniform 1/91. With
@@ -109,7 +110,7 @@ TEST(GeneratorSystem, CharactersAreUniformByChiSquare) {
   constexpr std::size_t kLength = 250;
   std::unordered_map<char32_t, double> counts;
   for (std::size_t i = 0; i < kPasswords; ++i) {
-    for (const char32_t c : DecodeTclText(Generator(kLength))) {
+    for (const char32_t c : Plain(DecodeTclText(Plain(Generator(kLength))))) {
       counts[c] += 1;
     }
   }

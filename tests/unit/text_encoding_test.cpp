@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "plain.h"
+
 namespace corvalet {
 namespace {
 
@@ -19,7 +21,9 @@ void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeTclTextTest : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(DecodeTclTextTest, Decodes) { EXPECT_EQ(DecodeTclText(GetParam().bytes), GetParam().text); }
+TEST_P(DecodeTclTextTest, Decodes) {
+  EXPECT_EQ(Plain(DecodeTclText(GetParam().bytes)), GetParam().text);
+}
 
 // clang-format off
 const DecodeCase kDecodeCases[] = {
@@ -49,23 +53,23 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeTclTextTest, testing::ValuesIn(kDecodeCase
                          });
 
 TEST(EncodeTclText, WritesNulAndSupplementaryCharactersInTclsForm) {
-  EXPECT_EQ(EncodeTclText(std::string("a\0b", 3)),
+  EXPECT_EQ(Plain(EncodeTclText(std::string("a\0b", 3))),
             "a\xC0\x80"
             "b");
-  EXPECT_EQ(EncodeTclText("\xF0\x9D\x9F\x8F"), "\xED\xA0\xB5\xED\xBF\x8F");
-  EXPECT_EQ(EncodeTclText("<\xC2\xB0\xC2\xA3\xC2\xA7[$;{"), "<\xC2\xB0\xC2\xA3\xC2\xA7[$;{");
+  EXPECT_EQ(Plain(EncodeTclText("\xF0\x9D\x9F\x8F")), "\xED\xA0\xB5\xED\xBF\x8F");
+  EXPECT_EQ(Plain(EncodeTclText("<\xC2\xB0\xC2\xA3\xC2\xA7[$;{")), "<\xC2\xB0\xC2\xA3\xC2\xA7[$;{");
 }
 
 TEST(EncodeUtf8, WritesEachCodePoint) {
-  EXPECT_EQ(EncodeUtf8(U"a\u00B0\uFF11\U0001D7CF"), "a\xC2\xB0\xEF\xBC\x91\xF0\x9D\x9F\x8F");
-  EXPECT_EQ(EncodeUtf8(std::u32string(1, U'\0')), std::string(1, '\0'));
+  EXPECT_EQ(Plain(EncodeUtf8(U"a\u00B0\uFF11\U0001D7CF")), "a\xC2\xB0\xEF\xBC\x91\xF0\x9D\x9F\x8F");
+  EXPECT_EQ(Plain(EncodeUtf8(std::u32string(1, U'\0'))), std::string(1, '\0'));
 }
 
 // Text read from Tcl, sent on as UTF-8 and handed back to Tcl is unchanged,
 // even where it is no valid Unicode.
 TEST(TclTextRoundTrip, EveryKindOfCharacterComesBackTheSame) {
   const std::u32string text = {U'a', 0, 0xB0, 0xFF11, 0x1D7CF, 0xD835, U'x', 0xDFCF, 0x10FFFF};
-  EXPECT_EQ(DecodeTclText(EncodeTclText(EncodeUtf8(text))), text);
+  EXPECT_EQ(Plain(DecodeTclText(Plain(EncodeTclText(Plain(EncodeUtf8(text)))))), text);
 }
 
 // Against the Tcl library itself: what Tcl makes of our text, and what we make
@@ -89,16 +93,16 @@ class RealTcl : public testing::Test {
 
 TEST_F(RealTcl, OurEncodingIsTclsOwn) {
   EXPECT_EQ(Evaluate("format %c%c%c%c 0x31 0 0xD835 0xDFCF"),
-            EncodeTclText(std::string("1\0\xF0\x9D\x9F\x8F", 6)));
+            Plain(EncodeTclText(std::string("1\0\xF0\x9D\x9F\x8F", 6))));
 }
 
 TEST_F(RealTcl, TclsTextDecodesToTheCodePointsItHolds) {
-  EXPECT_EQ(DecodeTclText(Evaluate("format %c%c%c%c%c 0x31 0 0xB0 0xD835 0xDFCF")),
+  EXPECT_EQ(Plain(DecodeTclText(Evaluate("format %c%c%c%c%c 0x31 0 0xB0 0xD835 0xDFCF"))),
             std::u32string({U'1', 0, 0xB0, 0x1D7CF}));
 }
 
 TEST_F(RealTcl, TclCountsOurTextAsTheCharactersItHolds) {
-  const std::string tcl = EncodeTclText("a\xC2\xA7\xEF\xBC\x91");
+  SecretUtf8 tcl = EncodeTclText("a\xC2\xA7\xEF\xBC\x91");
   Tcl_Obj* object = Tcl_NewStringObj(tcl.data(), static_cast<int>(tcl.size()));
   Tcl_IncrRefCount(object);
   EXPECT_EQ(Tcl_GetCharLength(object), 3);
