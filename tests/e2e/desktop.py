@@ -17,7 +17,8 @@ import zlib
 from Xlib import X, display, protocol
 from Xlib.ext import xfixes
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
 PROGRAM = os.environ.get("CORVALET_BINARY", os.path.join(REPO, "build", "corvalet"))
 
 # Where each widget is placed in the window.
@@ -76,9 +77,16 @@ def clipboard(selection="clipboard"):
     return result.stdout if result.returncode == 0 else None
 
 
-def clipboard_targets():
-    result = run("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS", check=False)
-    return result.stdout.split() if result.returncode == 0 else []
+def selection_bytes(selection="clipboard", target="UTF8_STRING"):
+    """The bytes the owner of `selection` serves for `target`, or None."""
+    result = subprocess.run(["xclip", "-o", "-selection", selection, "-t", target],
+                            capture_output=True, timeout=20, check=False)
+    return result.stdout if result.returncode == 0 else None
+
+
+def clipboard_targets(selection="clipboard"):
+    targets = selection_bytes(selection, "TARGETS")
+    return targets.decode().split() if targets is not None else []
 
 
 def point_at(x, y):
@@ -177,6 +185,15 @@ class SelectionClaims:
         self._x.close()
 
 
+def viewable(window):
+    x = display.Display()
+    try:
+        resource = x.create_resource_object("window", window)
+        return resource.get_attributes().map_state == X.IsViewable
+    finally:
+        x.close()
+
+
 class Corvalet:
     """One run of the program, with its standard streams captured in files."""
 
@@ -187,8 +204,9 @@ class Corvalet:
         self._stderr = open(self.stderr_path, "wb")
         self._stdout = stdout if stdout is not None else open(self.stdout_path, "wb")
         self.process = subprocess.Popen(
-            [program], cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=self._stdout,
-            stderr=self._stderr, preexec_fn=(lambda: os.close(1)) if close_stdout else None)
+            [program], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+            stdout=self._stdout, stderr=self._stderr,
+            preexec_fn=(lambda: os.close(1)) if close_stdout else None)
         self.window = None
 
     def wait_for_window(self):
@@ -206,13 +224,30 @@ class Corvalet:
         self.stop()
 
     def stop(self):
+        """Ends the run as a person would, when the test has not: dismisses
+        the box still open, if any, and closes the window. The program must
+        then exit with status 0, which under the sanitizers also means that
+        LeakSanitizer found nothing."""
+        try:
+            if self.process.poll() is None and self.window is not None:
+                for title in self.boxes():
+                    self.dismiss(title)
+                status = self.close()
+                if status != 0:
+                    raise AssertionError(f"exit status {status}: {self.error_lines()}")
+        finally:
+            self.kill()
+
+    def kill(self):
+        """Ends the run at once, as for a program that hangs; frees its files."""
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait(timeout=10)
-        self._stderr.close()
-        if hasattr(self._stdout, "close"):
-            self._stdout.close()
-        self._streams.cleanup()
+        if not self._stderr.closed:
+            self._stderr.close()
+            if hasattr(self._stdout, "close"):
+                self._stdout.close()
+            self._streams.cleanup()
 
     # What a person does.
 
@@ -262,15 +297,26 @@ class Corvalet:
 
     def field_text(self, field):
         """What a field holds, read as a person would: a triple click selects
-        it all, and the selection is read as X's PRIMARY."""
-        sentinel = "<no selection>"
-        own_selection(sentinel, "primary")
+        it all, and the selection is read as X's PRIMARY.
+
+        An empty field has nothing to select, so a mark is first typed at the
+        end of the text: the selection is then never empty, its new owner can
+        be waited on, and it must end with the mark, which is then taken out
+        again. A read that fails fails the test."""
+        mark = "x"
+        own_selection("<not read>", "primary")
+        before = selection_owner("PRIMARY")
+        self.click(field)
+        run("xdotool", "key", "End")
+        run("xdotool", "type", "--", mark)
         self.click(field, repeat=3)
-        time.sleep(0.2)
+        wait_for(lambda: selection_owner("PRIMARY") not in (0, before),
+                 what=f"the field at {field} to be selected")
         text = clipboard("primary")
-        # An empty field has nothing to select: the selection either stays
-        # with its earlier owner or is claimed empty, and can't be read.
-        return "" if text in (sentinel, None) else text
+        run("xdotool", "key", "End", "BackSpace")
+        if text is None or not text.endswith(mark):
+            raise AssertionError(f"the field at {field} could not be read: {text!r}")
+        return text[:-len(mark)]
 
     def close(self, wait=True):
         """The window manager's close button: WM_DELETE_WINDOW. Returns the
@@ -298,7 +344,9 @@ class Corvalet:
         event = protocol.event.ClientMessage(window=window, client_type=protocols,
                                              data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         window.send_event(event, event_mask=X.NoEventMask)
-        x.flush()
+        # Once the server has answered, the message is queued for the program
+        # ahead of whatever input comes after it.
+        x.sync()
         x.close()
 
     # What the program shows.
@@ -313,15 +361,18 @@ class Corvalet:
         assert self.boxes() == [title], f"boxes shown: {self.boxes()}"
         inner = wait_for(lambda: (children(box) or [None])[0], what="the box's content")[0]
 
-        def settled():
-            first = geometry(inner)
-            time.sleep(0.15)
-            return geometry(inner) == first and first
+        def ok_button():
+            # The OK button is the lowest part that is narrower than the box,
+            # once the box and it are on the screen.
+            x, y, width, _ = geometry(inner)
+            parts = [p for p in children(inner) if p[3] < width]
+            if not parts or not viewable(inner):
+                return None
+            button = max(parts, key=lambda p: p[2])
+            return viewable(button[0]) and (x + button[1] + button[3] // 2,
+                                            y + button[2] + button[4] // 2)
 
-        x, y, width, _ = wait_for(settled, what=f'the box "{title}" to settle')
-        # The OK button is the lowest part that is narrower than the box.
-        button = max((p for p in children(inner) if p[3] < width), key=lambda p: p[2])
-        point_at(x + button[1] + button[3] // 2, y + button[2] + button[4] // 2)
+        point_at(*wait_for(ok_button, what=f'the OK button of "{title}"'))
         run("xdotool", "click", "1")
         wait_for(lambda: not windows_named(title), what=f'the box "{title}" to close')
 

@@ -1,6 +1,5 @@
 """Copy, as clipboard managers and other programs see it."""
 
-import time
 import unittest
 
 import desktop
@@ -34,8 +33,10 @@ class Clipboard(desktop.WindowTestCase):
         self.addCleanup(claims.close)
         self.copy_text("first")
         self.copy_text("second")
-        time.sleep(0.2)
-        owners = [owner for owner in claims.owners() if owner]
+        owners = []
+        desktop.wait_for(lambda: owners.extend(o for o in claims.owners() if o) or
+                         len(owners) >= 2, what="two claims of the clipboard")
+        owners += [owner for owner in claims.owners() if owner]
         self.assertEqual(len(owners), 2, owners)
         self.assertEqual(clipboard(), "second")
         self.assertIn("x-kde-passwordManagerHint", desktop.clipboard_targets())
