@@ -125,6 +125,19 @@ SecretUtf8 EncodeTclText(std::string_view utf8) {
   return out;
 }
 
+SecretUtf8 EncodeTclUtf8(std::string_view utf8) {
+  SecretUtf8 out;
+  out.reserve(utf8.size() * 2);  // NUL takes two bytes
+  for (const char c : utf8) {
+    if (c == '\0') {
+      out.append(kTclNul);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 SecretUtf8 EncodeUtf8(std::u32string_view text) {
   SecretUtf8 out;
   out.reserve(text.size() * 4);

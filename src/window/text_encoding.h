@@ -21,6 +21,11 @@ SecretCodePoints DecodeTclText(std::string_view bytes);
 // pairs; every other character keeps its bytes.
 SecretUtf8 EncodeTclText(std::string_view utf8);
 
+// UTF-8 for Tk to hand on byte for byte, as it does a selection's
+// UTF8_STRING: unchanged, but for NUL as C0 80, since Tk takes it as a C
+// string.
+SecretUtf8 EncodeTclUtf8(std::string_view utf8);
+
 // Code points to UTF-8. An unpaired surrogate is written in three bytes, like
 // any other character of its range, so that text read from Tcl comes back the
 // same.

@@ -28,6 +28,18 @@ class Clipboard(desktop.WindowTestCase):
         self.assertEqual(clipboard(), shown)
         self.assertEqual(len(shown), 299)
 
+    def test_characters_beyond_the_basic_plane_arrive_as_utf8(self):
+        # Not as Tcl's own form of them, a surrogate pair of three bytes each,
+        # which no other program reads as the character.
+        for how in ("typed", "pasted"):
+            with self.subTest(how):
+                self.app.replace_text(OUTPUT_FIELD, "a😀b" if how == "typed" else "")
+                if how == "pasted":
+                    desktop.paste("a😀b")
+                self.app.click(COPY_BUTTON)
+                self.app.dismiss("Password Copied!")
+                self.assertEqual(desktop.selection_bytes(target="UTF8_STRING"), "a😀b".encode())
+
     def test_each_copy_is_a_new_claim_with_the_password_manager_hint(self):
         claims = desktop.SelectionClaims()
         self.addCleanup(claims.close)

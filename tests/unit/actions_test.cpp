@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes.h"
@@ -139,16 +140,24 @@ TEST_F(ActionsTest, ClearEmptiesBothFieldsAndNothingElse) {
 }
 
 TEST_F(ActionsTest, CopyPutsTheFieldsTextOnTheClipboardExactly) {
-  for (const std::string text :
-       {"-x [exit 3] $y {", "<\xC2\xB0\xC2\xA3\xC2\xA7>", "   ", "edited \xF0\x9D\x9F\x8F"}) {
+  // The field's text as Tcl holds it, and the UTF-8 the clipboard must get.
+  const std::pair<std::string, std::string> cases[] = {
+      {"-x [exit 3] $y {", "-x [exit 3] $y {"},
+      {"<\xC2\xB0\xC2\xA3\xC2\xA7>", "<\xC2\xB0\xC2\xA3\xC2\xA7>"},
+      {"   ", "   "},
+      {"edited \xF0\x9D\x9F\x8F", "edited \xF0\x9D\x9F\x8F"},
+      // What typing or pasting a character beyond U+FFFF leaves in a Tk field.
+      {"a\xED\xA0\xBD\xED\xB8\x80" "b", "a\xF0\x9F\x98\x80" "b"},
+  };
+  for (const auto& [field, copied] : cases) {
     message_box_.shown.clear();
-    output_field_.text = text;
+    output_field_.text = field;
 
     Copy();
 
-    EXPECT_EQ(clipboard_.content, text);
+    EXPECT_EQ(clipboard_.content, copied);
     EXPECT_EQ(message_box_.shown, std::vector<ShownBox>{kCopied});
-    EXPECT_EQ(output_field_.text, text);
+    EXPECT_EQ(output_field_.text, field);
   }
   EXPECT_TRUE(streams_.output.empty());
 }

@@ -60,6 +60,11 @@ TEST(EncodeTclText, WritesNulAndSupplementaryCharactersInTclsForm) {
   EXPECT_EQ(Plain(EncodeTclText("<\xC2\xB0\xC2\xA3\xC2\xA7[$;{")), "<\xC2\xB0\xC2\xA3\xC2\xA7[$;{");
 }
 
+TEST(EncodeTclUtf8, KeepsUtf8ButForNul) {
+  EXPECT_EQ(Plain(EncodeTclUtf8(std::string("a\0\xF0\x9F\x98\x80\xC2\xB0", 8))),
+            "a\xC0\x80\xF0\x9F\x98\x80\xC2\xB0");
+}
+
 TEST(EncodeUtf8, WritesEachCodePoint) {
   EXPECT_EQ(Plain(EncodeUtf8(U"a\u00B0\uFF11\U0001D7CF")), "a\xC2\xB0\xEF\xBC\x91\xF0\x9D\x9F\x8F");
   EXPECT_EQ(Plain(EncodeUtf8(std::u32string(1, U'\0'))), std::string(1, '\0'));
