@@ -13,6 +13,7 @@ namespace {
 ActionContext* connected = nullptr;
 
 constexpr std::string_view kValuesError = "Values Error";
+constexpr std::string_view kGenerateError = "Generate Error";
 constexpr std::string_view kCopyError = "Copy Error";
 constexpr std::string_view kCopied = "Password Copied!";
 
@@ -52,7 +53,11 @@ void LetsGenerate() {
   try {
     password = Generator(reading.count, window.random_source);
   } catch (const RandomSourceError&) {
+    // An earlier password left in the field would pass for a new one.
+    window.PasswordOutput.DeleteAll();
     window.streams.ReportError("corvalet: no password made: the system's random source failed");
+    window.message_box.Show(MessageKind::kError, kGenerateError,
+                            "No password could be made: the system's random source failed.");
     return;
   }
   window.PasswordOutput.DeleteAll();

@@ -11,7 +11,8 @@ namespace corvalet {
 void ConnectActions(ActionContext* context);
 
 // Generate: checks the count field and, if it holds a count from 7 to 299,
-// shows a new password of that length in the output field.
+// shows a new password of that length in the output field. When the random
+// source fails, the output field is emptied and an error box says so.
 void LetsGenerate();
 
 // Clear: empties both fields.

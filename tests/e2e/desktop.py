@@ -28,7 +28,7 @@ COPY_BUTTON = (230, 90)
 COUNT_FIELD = (180, 50)
 OUTPUT_FIELD = (100, 130)
 
-TITLES = ("Values Error", "Copy Error", "Password Copied!")
+TITLES = ("Values Error", "Generate Error", "Copy Error", "Password Copied!")
 
 
 def run(*command, check=True):

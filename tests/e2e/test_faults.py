@@ -117,6 +117,21 @@ class StartUp(unittest.TestCase):
                 self.assertEqual(status, 0)
                 self.assertEqual(app.error_lines(), [])
 
+    def test_a_random_source_that_fails_leaves_no_password_and_says_so(self):
+        # The C library's getrandom is replaced by one that always fails.
+        # (Under AddressSanitizer, its runtime then no longer comes first.)
+        env = dict(os.environ, LD_PRELOAD=os.environ["CORVALET_FAILING_GETRANDOM"],
+                   ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+        with Corvalet(env=env) as app:
+            app.replace_text(OUTPUT_FIELD, "an earlier password")
+            app.replace_text(COUNT_FIELD, "16")
+            app.click(GENERATE_BUTTON)
+            app.dismiss("Generate Error")
+            self.assertEqual(app.field_text(OUTPUT_FIELD), "")
+            self.assertEqual(app.output_lines(), [])
+            self.assertEqual(app.error_lines(),
+                             ["corvalet: no password made: the system's random source failed"])
+
     def test_without_an_icon_file_the_window_runs_without_an_icon(self):
         with tempfile.TemporaryDirectory() as empty:
             with Corvalet(cwd=empty) as app:

@@ -25,6 +25,8 @@ const ShownBox kTooSmall{MessageKind::kError, "Values Error",
                          "The amount of characters must be above 6 characters."};
 const ShownBox kTooLarge{MessageKind::kError, "Values Error",
                          "The amount of characters must be lower than 300 characters."};
+const ShownBox kNoRandomness{MessageKind::kError, "Generate Error",
+                             "No password could be made: the system's random source failed."};
 const ShownBox kNothingToCopy{MessageKind::kError, "Copy Error",
                               "Please generate a password to copy it."};
 const ShownBox kCopied{MessageKind::kInformation, "Password Copied!",
@@ -109,14 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCount{"ThirtyDigits", "123456789012345678901234567890", kTooLarge}),
     [](const testing::TestParamInfo<RefusedCount>& info) { return std::string(info.param.name); });
 
-TEST_F(ActionsTest, GenerateWithAFailingRandomSourceReportsAndChangesNothing) {
+// An earlier password left in the field would pass for the new one.
+TEST_F(ActionsTest, GenerateWithAFailingRandomSourceEmptiesTheFieldAndSaysSo) {
   count_field_.text = "12";  // the scripted source holds no bytes
   output_field_.text = "<earlier>";
 
   LetsGenerate();
 
-  EXPECT_EQ(output_field_.text, "<earlier>");
-  EXPECT_TRUE(message_box_.shown.empty());
+  EXPECT_EQ(output_field_.text, "");
+  EXPECT_EQ(count_field_.text, "12");
+  EXPECT_EQ(message_box_.shown, std::vector<ShownBox>{kNoRandomness});
   EXPECT_TRUE(streams_.output.empty());
   EXPECT_EQ(streams_.errors, std::vector<std::string>{
                                  "corvalet: no password made: the system's random source failed"});
