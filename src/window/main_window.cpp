@@ -5,11 +5,13 @@
 
 #include <exception>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "generation/random_source.h"
 #include "window/actions.h"
+#include "window/icon_file.h"
 #include "window/interpreter.h"
 #include "window/standard_streams.h"
 #include "window/tk_operations.h"
@@ -88,21 +90,32 @@ bool CreateWidgets(Interpreter& tcl) {
                         ".passwordOutput", 100, 130);
 }
 
-constexpr std::string_view kIconFile = "icon.ico";
+constexpr const char* kIconFile = "icon.ico";
 // An icon file may hold several sizes of the image; the window manager picks.
 constexpr int kMostIconImages = 16;
 
-// Loads every image of "icon.ico" in the working directory, through the ICO
+// Reads every image of "icon.ico" in the working directory, through the ICO
 // reader of the Img package, and offers them all to the window manager. A
 // missing or unreadable icon is reported, and the window goes on without one.
 void SetIcon(Interpreter& tcl) {
   constexpr std::string_view kNoIcon = "corvalet: running without an icon";
+  const IconFile icon = ReadIconFile(kIconFile);
+  if (!icon.problem.empty()) {
+    std::string line(kNoIcon);
+    line += ": ";
+    line += icon.problem;
+    tcl.streams().ReportError(line);
+    return;
+  }
   if (!tcl.Call({Word("package"), Word("require"), Word("img::ico")}, kNoIcon)) {
     return;
   }
+  const HeldWord data(
+      Tcl_NewByteArrayObj(icon.bytes.data(), static_cast<int>(icon.bytes.size())),
+      HeldWord::Kind::kPlain);
   std::vector<Tcl_Obj*> images;
   for (int index = 0; index < kMostIconImages; ++index) {
-    if (!tcl.Call({Word("image"), Word("create"), Word("photo"), Word("-file"), Word(kIconFile),
+    if (!tcl.Call({Word("image"), Word("create"), Word("photo"), Word("-data"), data.get(),
                    Word("-format"), List({Word("ico"), Word("-index"), Number(index)})},
                   index == 0 ? kNoIcon : "")) {
       break;

@@ -1,0 +1,78 @@
+#include "window/icon_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace corvalet {
+namespace {
+
+class IconFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvalet-icon-XXXXXX");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string Path(const char* name) const { return folder_ / name; }
+
+  std::string File(const char* name, const std::string& content) const {
+    std::ofstream(Path(name), std::ios::binary) << content;
+    return Path(name);
+  }
+
+  // A file of `size` bytes that takes no room on disk.
+  std::string SparseFile(const char* name, off_t size) const {
+    const std::string path = File(name, "");
+    EXPECT_EQ(truncate(path.c_str(), size), 0);
+    return path;
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(IconFileTest, ARegularFileIsReadWhole) {
+  const std::string content("\0\0\1\0 icon bytes", 15);
+  const IconFile icon = ReadIconFile(File("icon.ico", content).c_str());
+  EXPECT_EQ(icon.problem, "");
+  EXPECT_EQ(std::string(icon.bytes.begin(), icon.bytes.end()), content);
+
+  const IconFile largest = ReadIconFile(SparseFile("largest.ico", kLargestIconFile).c_str());
+  EXPECT_EQ(largest.problem, "");
+  EXPECT_EQ(largest.bytes.size(), kLargestIconFile);
+}
+
+TEST_F(IconFileTest, WhatIsNoIconIsRefusedAtOnceWithItsReason) {
+  const std::string fifo = Path("fifo.ico");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // no writer: a blocking open would wait for ever
+  const std::string missing = Path("missing.ico");
+  const std::string large = SparseFile("large.ico", kLargestIconFile + 1);
+  const struct {
+    std::string path;
+    std::string problem;
+  } cases[] = {
+      {fifo, fifo + ": not a regular file"},
+      {folder_, folder_.string() + ": not a regular file"},
+      {"/dev/zero", "/dev/zero: not a regular file"},
+      {missing, missing + ": No such file or directory"},
+      {large, large + ": larger than 1 MiB"},
+  };
+  for (const auto& [path, problem] : cases) {
+    const IconFile icon = ReadIconFile(path.c_str());
+    EXPECT_EQ(icon.problem, problem);
+    EXPECT_TRUE(icon.bytes.empty());
+  }
+}
+
+}  // namespace
+}  // namespace corvalet
