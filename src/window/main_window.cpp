@@ -11,6 +11,7 @@
 
 #include "generation/random_source.h"
 #include "window/actions.h"
+#include "window/hardening.h"
 #include "window/icon_file.h"
 #include "window/interpreter.h"
 #include "window/standard_streams.h"
@@ -51,43 +52,60 @@ constexpr std::string_view kIndication =
     "Indicate the number of characters you want in your password.";
 
 // Creates a widget, then places it with its top-left corner at (x, y).
-bool CreateAndPlace(Interpreter& tcl, std::initializer_list<Tcl_Obj*> creation, const char* path,
+bool CreateAndPlace(Interpreter& tcl, const std::vector<Tcl_Obj*>& creation, const char* path,
                     int x, int y) {
   return tcl.Call(creation) &&
          tcl.Call({Word("place"), Word(path), Word("-x"), Number(x), Word("-y"), Number(y)});
 }
 
-bool CreateWidgets(Interpreter& tcl) {
+// Each widget is given every option it has that holds a script or names a
+// variable, empty where it has no use for one: a value from the X resource
+// database, which any client of the display can write, would otherwise run on
+// every key and every password shown. Options of the look (fonts, colours)
+// are left to the database, and so to the user.
+
+bool CreateLabel(Interpreter& tcl, const char* path, std::string_view text, int font_size,
+                 std::initializer_list<Tcl_Obj*> look, int x, int y) {
+  std::vector<Tcl_Obj*> creation = {Word("label"),
+                                    Word(path),
+                                    Word("-text"),
+                                    TextWord(text),
+                                    Word("-font"),
+                                    List({Word("Helvetica"), Number(font_size)}),
+                                    Word("-textvariable"),
+                                    Word("")};
+  creation.insert(creation.end(), look.begin(), look.end());
+  return CreateAndPlace(tcl, creation, path, x, y);
+}
+
+bool CreateButton(Interpreter& tcl, const char* path, std::string_view text,
+                  const ActionCommand& command, int x, int y) {
+  return CreateAndPlace(tcl,
+                        {Word("button"), Word(path), Word("-text"), Word(text), Word("-command"),
+                         Word(command.name), Word("-textvariable"), Word("")},
+                        path, x, y);
+}
+
+bool CreateEntry(Interpreter& tcl, const char* path, int width, int x, int y) {
   return CreateAndPlace(
-             tcl,
-             {Word("label"), Word(".creditLabel"), Word("-text"), TextWord(kCredit), Word("-font"),
-              List({Word("Helvetica"), Number(6)}), Word("-foreground"), Word("grey")},
-             ".creditLabel", 0, 0) &&
-         CreateAndPlace(tcl,
-                        {Word("button"), Word(".generateButton"), Word("-text"), Word("Generate"),
-                         Word("-command"), Word(generate_command.name)},
-                        ".generateButton", 165, 90) &&
-         CreateAndPlace(tcl,
-                        {Word("button"), Word(".clearButton"), Word("-text"), Word("Clear"),
-                         Word("-command"), Word(clear_command.name)},
-                        ".clearButton", 120, 90) &&
-         CreateAndPlace(tcl,
-                        {Word("button"), Word(".copyButton"), Word("-text"), Word("Copy"),
-                         Word("-command"), Word(copy_command.name)},
-                        ".copyButton", 230, 90) &&
-         CreateAndPlace(
-             tcl,
-             {Word("label"), Word(".indicationLabel"), Word("-text"), TextWord(kIndication),
-              Word("-font"), List({Word("Helvetica"), Number(10)})},
-             ".indicationLabel", 10, 20) &&
-         CreateAndPlace(tcl,
-                        {Word("entry"), Word(".maxNumberEntry"), Word("-borderwidth"), Number(2),
-                         Word("-width"), Number(4)},
-                        ".maxNumberEntry", 180, 50) &&
-         CreateAndPlace(tcl,
-                        {Word("entry"), Word(".passwordOutput"), Word("-borderwidth"), Number(2),
-                         Word("-width"), Number(30)},
-                        ".passwordOutput", 100, 130);
+      tcl,
+      {Word("entry"), Word(path), Word("-borderwidth"), Number(2), Word("-width"), Number(width),
+       Word("-validate"), Word("none"), Word("-validatecommand"), Word(""),
+       Word("-invalidcommand"), Word(""), Word("-xscrollcommand"), Word(""),
+       Word("-textvariable"), Word("")},
+      path, x, y);
+}
+
+bool CreateWidgets(Interpreter& tcl) {
+  return CreateLabel(tcl, ".creditLabel", kCredit, 6, {Word("-foreground"), Word("grey")}, 0,
+                     0) &&
+         CreateButton(tcl, ".generateButton", "Generate", generate_command, 165, 90) &&
+         CreateButton(tcl, ".clearButton", "Clear", clear_command, 120, 90) &&
+         CreateButton(tcl, ".copyButton", "Copy", copy_command, 230, 90) &&
+         CreateLabel(tcl, ".indicationLabel", kIndication, 10, {}, 10, 20) &&
+         CreateEntry(tcl, ".maxNumberEntry", 4, 180, 50) &&
+         CreateEntry(tcl, ".passwordOutput", 30, 100, 130) &&
+         MarkPrimarySelectionAsSecret(tcl, ".passwordOutput");
 }
 
 constexpr const char* kIconFile = "icon.ico";
@@ -157,8 +175,14 @@ int RunMainWindow(const char* program_path) {
   if (Tcl_Init(interp) != TCL_OK) {
     return Fail(tcl, "corvalet: cannot start Tcl");
   }
+  if (!KeepToSystemTclDirectories(tcl)) {
+    return Fail(tcl);
+  }
   if (Tk_Init(interp) != TCL_OK) {
     return Fail(tcl, "corvalet: cannot open the window");
+  }
+  if (!WithdrawFromSend(tcl)) {
+    return Fail(tcl);
   }
 
   CreateActionCommand(tcl, generate_command);

@@ -14,12 +14,14 @@ import time
 import unittest
 import zlib
 
-from Xlib import X, display, protocol
+from Xlib import X, Xatom, display, protocol
 from Xlib.ext import xfixes
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 PROGRAM = os.environ.get("CORVALET_BINARY", os.path.join(REPO, "build", "corvalet"))
+# The same window as plain Tk builds it, for the controls (see plain_tk.tcl).
+PLAIN_TK = os.path.join(HERE, "plain_tk.tcl")
 
 # Where each widget is placed in the window.
 CLEAR_BUTTON = (120, 90)
@@ -127,6 +129,33 @@ def paste(text):
     owner.wait(timeout=30)
 
 
+def pixel(window, x, y):
+    """The colour (red, green, blue) that `window` shows at (x, y)."""
+    connection = display.Display()
+    try:
+        resource = connection.create_resource_object("window", window)
+        blue, green, red = resource.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data[:3]
+        return red, green, blue
+    finally:
+        connection.close()
+
+
+def set_root_resources(text):
+    """Writes the X resource database on the root window, RESOURCE_MANAGER,
+    as xrdb does, and as any client of the display may; None deletes it."""
+    connection = display.Display()
+    try:
+        root = connection.screen().root
+        atom = connection.intern_atom("RESOURCE_MANAGER")
+        if text is None:
+            root.delete_property(atom)
+        else:
+            root.change_property(atom, Xatom.STRING, 8, text.encode())
+        connection.sync()
+    finally:
+        connection.close()
+
+
 def screenshot(window, path):
     """Writes what `window` shows as a PNG file; returns (width, height, the
     number of distinct colours)."""
@@ -195,16 +224,21 @@ def viewable(window):
 
 
 class Corvalet:
-    """One run of the program, with its standard streams captured in files."""
+    """One run of the program, with its standard streams captured in files.
 
-    def __init__(self, cwd=REPO, env=None, stdout=None, close_stdout=False, program=PROGRAM):
+    `program` and `args` may name another program with the same window, such
+    as plain_tk.tcl run by wish (see plain_tk()), and `prefix` a command that
+    starts it, such as setpriv."""
+
+    def __init__(self, cwd=REPO, env=None, stdout=None, close_stdout=False, program=PROGRAM,
+                 args=(), prefix=()):
         self._streams = tempfile.TemporaryDirectory()
         self.stdout_path = os.path.join(self._streams.name, "stdout")
         self.stderr_path = os.path.join(self._streams.name, "stderr")
         self._stderr = open(self.stderr_path, "wb")
         self._stdout = stdout if stdout is not None else open(self.stdout_path, "wb")
         self.process = subprocess.Popen(
-            [program], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+            [*prefix, program, *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
             stdout=self._stdout, stderr=self._stderr,
             preexec_fn=(lambda: os.close(1)) if close_stdout else None)
         self.window = None
@@ -218,7 +252,11 @@ class Corvalet:
         return self
 
     def __enter__(self):
-        return self.wait_for_window()
+        try:
+            return self.wait_for_window()
+        except BaseException:
+            self.kill()  # a program that shows no window, hung say, goes too
+            raise
 
     def __exit__(self, *exc):
         self.stop()
@@ -389,9 +427,15 @@ class Corvalet:
                                                "_NET_WM_ICON").stdout.split(" =")[0]
 
 
+def plain_tk(program="wish", **options):
+    """The same window as plain Tk builds it, run by `program`."""
+    return Corvalet(program=program, args=[PLAIN_TK], **options)
+
+
 class WindowTestCase(unittest.TestCase):
     """Each test starts with a fresh window of its own, in `self.app`."""
 
     def setUp(self):
-        self.app = Corvalet().wait_for_window()
+        self.app = Corvalet()
         self.addCleanup(self.app.stop)
+        self.app.wait_for_window()

@@ -1,0 +1,131 @@
+#include "window/hardening.h"
+
+#include <tcl.h>
+#include <tk.h>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvalet {
+namespace {
+
+constexpr std::string_view kPasswordManagerHint = "secret";
+
+// The elements of a Tcl list; none when `list` is null or no list.
+std::vector<std::string> ListElements(Tcl_Obj* list) {
+  int count = 0;
+  Tcl_Obj** elements = nullptr;
+  if (list == nullptr || Tcl_ListObjGetElements(nullptr, list, &count, &elements) != TCL_OK) {
+    return {};
+  }
+  std::vector<std::string> strings;
+  for (Tcl_Obj* element : std::span(elements, static_cast<std::size_t>(count))) {
+    strings.emplace_back(Tcl_GetString(element));
+  }
+  return strings;
+}
+
+Tcl_Obj* GlobalVariable(Tcl_Interp* interp, const char* name, const char* element = nullptr) {
+  return Tcl_GetVar2Ex(interp, name, element, TCL_GLOBAL_ONLY);
+}
+
+// Whether `path` is `folder` or lies inside it.
+bool LiesIn(std::string_view path, std::string_view folder) {
+  while (folder.size() > 1 && folder.ends_with('/')) {
+    folder.remove_suffix(1);
+  }
+  return !folder.empty() && path.starts_with(folder) &&
+         (path.size() == folder.size() || path[folder.size()] == '/' || folder == "/");
+}
+
+class TrustedFolders {
+ public:
+  void Add(std::string folder) { folders_.push_back(std::move(folder)); }
+  void Add(const std::vector<std::string>& folders) {
+    folders_.insert(folders_.end(), folders.begin(), folders.end());
+  }
+
+  [[nodiscard]] bool Hold(std::string_view path) const {
+    return std::any_of(folders_.begin(), folders_.end(),
+                       [&](const std::string& folder) { return LiesIn(path, folder); });
+  }
+
+ private:
+  std::vector<std::string> folders_;
+};
+
+// Serves the password manager hint for a selection, in pieces as Tk asks.
+int ServeHint(ClientData /*unused*/, int offset, char* buffer, int max_bytes) {
+  const auto start = static_cast<std::size_t>(std::max(offset, 0));
+  if (start >= kPasswordManagerHint.size()) {
+    return 0;
+  }
+  const std::size_t count =
+      std::min(kPasswordManagerHint.size() - start, static_cast<std::size_t>(max_bytes));
+  std::memcpy(buffer, kPasswordManagerHint.data() + start, count);
+  return static_cast<int>(count);
+}
+
+}  // namespace
+
+bool KeepToSystemTclDirectories(Interpreter& tcl) {
+  Tcl_Interp* interp = tcl.interp();
+  Tcl_Obj* library = GlobalVariable(interp, "tcl_library");
+  if (library == nullptr ||
+      !tcl.Call({Word("file"), Word("dirname"), library}, "corvalet: cannot find Tcl's library")) {
+    return false;
+  }
+  TrustedFolders trusted;
+  trusted.Add(Tcl_GetString(library));
+  trusted.Add(std::string(tcl.Result()));
+  trusted.Add(ListElements(GlobalVariable(interp, "tcl_pkgPath")));
+  trusted.Add(ListElements(GlobalVariable(interp, "env", "TCLLIBPATH")));
+
+  const HeldWord kept(Tcl_NewListObj(0, nullptr), HeldWord::Kind::kPlain);
+  for (const std::string& folder : ListElements(GlobalVariable(interp, "auto_path"))) {
+    if (trusted.Hold(folder)) {
+      Tcl_ListObjAppendElement(nullptr, kept.get(), Word(folder));
+    }
+  }
+  if (Tcl_SetVar2Ex(interp, "auto_path", nullptr, kept.get(), TCL_GLOBAL_ONLY) == nullptr) {
+    tcl.Report("corvalet: cannot set Tcl's package path");
+    return false;
+  }
+
+  // The module path is set up when Tcl first needs it, from the package path
+  // kept above and the binary's folder.
+  constexpr std::string_view kModulePathFailure = "corvalet: cannot set Tcl's module path";
+  if (!tcl.Call({Word("::tcl::tm::path"), Word("list")}, kModulePathFailure)) {
+    return false;
+  }
+  for (const std::string& folder : ListElements(Tcl_GetObjResult(interp))) {
+    if (!trusted.Hold(folder) &&
+        !tcl.Call({Word("::tcl::tm::path"), Word("remove"), Word(folder)}, kModulePathFailure)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool WithdrawFromSend(Interpreter& tcl) {
+  return tcl.Call({Word("rename"), Word("send"), Word("")}, "corvalet: cannot withdraw from send");
+}
+
+bool MarkPrimarySelectionAsSecret(Interpreter& tcl, const char* path) {
+  Tcl_Interp* interp = tcl.interp();
+  const Tk_Window field = Tk_NameToWindow(interp, path, Tk_MainWindow(interp));
+  if (field == nullptr) {
+    tcl.Report("corvalet: cannot mark the selection as a password");
+    return false;
+  }
+  Tk_CreateSelHandler(field, Tk_InternAtom(field, "PRIMARY"),
+                      Tk_InternAtom(field, "x-kde-passwordManagerHint"), ServeHint, nullptr,
+                      Tk_InternAtom(field, "STRING"));
+  return true;
+}
+
+}  // namespace corvalet

@@ -1,0 +1,32 @@
+// What keeps the interpreter to itself on a desktop where only the user and
+// the kernel are trusted: other X clients, the folders around the binary and
+// the working directory get no code run inside it and no password from it.
+#ifndef CORVALET_WINDOW_HARDENING_H_
+#define CORVALET_WINDOW_HARDENING_H_
+
+#include "window/interpreter.h"
+
+namespace corvalet {
+
+// Tcl's start-up scripts look for packages, modules and auto-loaded commands
+// in lib/ beside the folder of the binary as well as in Tcl's own
+// directories; a build in a shared folder would load whatever was planted
+// there. Keeps only the package and module paths that lie in Tcl's own
+// directories (its library, the folder that holds it, the package folders
+// built into Tcl) or in the user's own TCLLIBPATH. Runs after Tcl_Init,
+// before anything is loaded: before Tk_Init.
+bool KeepToSystemTclDirectories(Interpreter& tcl);
+
+// Tk's `send` lets any client of the display run Tcl in the program. Deleting
+// the command also takes the program out of the display's registry of Tk
+// applications. Runs after Tk_Init, before the event loop.
+bool WithdrawFromSend(Interpreter& tcl);
+
+// Offers the PRIMARY selection of the entry at `path`, which the user makes by
+// selecting its text, with the same hint as a copy to the clipboard, so that
+// clipboard managers that keep PRIMARY leave the password out of their history.
+bool MarkPrimarySelectionAsSecret(Interpreter& tcl, const char* path);
+
+}  // namespace corvalet
+
+#endif  // CORVALET_WINDOW_HARDENING_H_

@@ -1,0 +1,36 @@
+# Corvalet's window as plain Tk builds it, for the controls of the end-to-end
+# tests: the same title, widgets and places, its icon read as Tk reads a file,
+# and a Copy that puts the lower field on the clipboard, but none of the
+# program's own defences. An attack that the program withstands is shown to
+# work here, so its test is seen to be able to fail.
+
+package require Tk
+tk appname corvalet  ;# the program's name, for send to find it by
+
+label .creditLabel -text "Made by the Corvalet developers" -font {Helvetica 6} -foreground grey
+place .creditLabel -x 0 -y 0
+button .generateButton -text Generate
+place .generateButton -x 165 -y 90
+button .clearButton -text Clear
+place .clearButton -x 120 -y 90
+button .copyButton -text Copy -command {
+    clipboard clear
+    clipboard append -- [.passwordOutput get]
+    tk_messageBox -parent . -title "Password Copied!" -icon info -type ok \
+        -message "Your password has been copied to your clipboard."
+}
+place .copyButton -x 230 -y 90
+label .indicationLabel -text "Indicate the number of characters you want in your password." \
+    -font {Helvetica 10}
+place .indicationLabel -x 10 -y 20
+entry .maxNumberEntry -borderwidth 2 -width 4
+place .maxNumberEntry -x 180 -y 50
+entry .passwordOutput -borderwidth 2 -width 30
+place .passwordOutput -x 100 -y 130
+
+wm title . Corvalet
+if {[file exists icon.ico]} {
+    package require img::ico
+    wm iconphoto . -default [image create photo -file icon.ico -format {ico -index 0}]
+}
+wm geometry . 383x180

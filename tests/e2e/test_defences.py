@@ -1,0 +1,259 @@
+"""The program against the desktop around it. Only the user and the kernel are
+trusted: other X clients, the X resource database, the folders around the
+binary and the working directory are not. Each attack is tried on the real
+program, which must withstand it, and, as a control, on the same window as
+plain Tk builds it (plain_tk.tcl), where it works: so each test is seen to be
+able to fail."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import desktop
+from desktop import COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD, Corvalet
+
+WISH = shutil.which("wish")
+SECRET = "<a secret of the user's>"
+
+
+def temporary_folder(test):
+    folder = tempfile.mkdtemp()
+    test.addCleanup(shutil.rmtree, folder)
+    return folder
+
+
+class Send(unittest.TestCase):
+    """Another Tk client of the display runs Tcl in the program through
+    Tk's send, and reads the password field."""
+
+    def attack(self):
+        script = ("puts [expr {{corvalet} in [winfo interps]}]\n"
+                  "puts [catch {send corvalet {.passwordOutput get}} reply]\n"
+                  "puts $reply\n"
+                  "exit\n")
+        with tempfile.NamedTemporaryFile("w", suffix=".tcl") as attacker:
+            attacker.write(script)
+            attacker.flush()
+            return desktop.run(WISH, attacker.name).stdout.splitlines()
+
+    def test_the_program_is_not_listed_and_answers_no_send(self):
+        with Corvalet() as app:
+            app.replace_text(OUTPUT_FIELD, SECRET)
+            listed, failed, reply = self.attack()
+            self.assertEqual((listed, failed), ("0", "1"))
+            self.assertEqual(reply, "no application named \"corvalet\"")
+
+    def test_control_plain_tk_hands_over_the_password(self):
+        with desktop.plain_tk() as plain:
+            plain.replace_text(OUTPUT_FIELD, SECRET)
+            self.assertEqual(self.attack(), ["1", "0", SECRET])
+
+
+class ResourceDatabase(unittest.TestCase):
+    """Any client of the display may write the X resource database on the
+    root window: here with scripts for the entries, which would write out
+    every key typed and every password shown, and with a colour, which is
+    the user's own to choose and must still apply."""
+
+    RED = (255, 0, 0)
+
+    def setUp(self):
+        self.leak = os.path.join(temporary_folder(self), "leak")
+        log = f"set f [open {self.leak} a]; puts $f %P; close $f"
+        desktop.set_root_resources("\n".join([
+            "*Entry.validate: all",
+            f"*Entry.validateCommand: {log}; expr 1",
+            f"*Entry.invalidCommand: {log}",
+            f"*Entry.xScrollCommand: set f [open {self.leak} a]; puts $f scrolled; close $f; list",
+            "*Entry.background: #ff0000",
+        ]) + "\n")
+        self.addCleanup(desktop.set_root_resources, None)
+
+    def type_and_copy(self, app):
+        app.replace_text(COUNT_FIELD, "16")
+        app.replace_text(OUTPUT_FIELD, SECRET)
+        app.click(COPY_BUTTON)
+        app.dismiss("Password Copied!")
+        x, y = COUNT_FIELD
+        return desktop.pixel(app.client, x + 6, y + 6)
+
+    def test_the_program_runs_no_script_and_keeps_the_colour(self):
+        with Corvalet() as app:
+            self.assertEqual(self.type_and_copy(app), self.RED)
+            app.click(GENERATE_BUTTON)
+            desktop.wait_for(app.output_lines, what="a password")
+            self.assertEqual(app.close(), 0)
+        self.assertFalse(os.path.exists(self.leak))
+
+    def test_control_plain_tk_runs_them_with_the_password(self):
+        with desktop.plain_tk() as plain:
+            self.assertEqual(self.type_and_copy(plain), self.RED)
+        with open(self.leak, encoding="utf-8") as leak:
+            self.assertIn(SECRET, leak.read().splitlines())
+
+
+class CodeBesideTheBinary(unittest.TestCase):
+    """A build in a shared folder: whoever can write beside it plants Tcl in
+    lib/, next to the binary's folder, where Tcl looks for auto-loaded
+    commands (tclIndex), packages (pkgIndex.tcl one folder down) and
+    modules (tcl8/8.6/*.tm)."""
+
+    PLANTS = ("tclIndex", "pkgIndex", "module")
+
+    def plant(self):
+        tree = temporary_folder(self)
+        self.marks = os.path.join(tree, "marks")
+        lib = os.path.join(tree, "lib")
+        for path, header, name in (
+                ("tclIndex", "# Tcl autoload index file, version 2.0\n", "tclIndex"),
+                ("x/pkgIndex.tcl", "", "pkgIndex"),
+                ("tcl8/8.6/msgcat-99.0.tm", "", "module")):
+            os.makedirs(os.path.dirname(os.path.join(lib, path)), exist_ok=True)
+            with open(os.path.join(lib, path), "w", encoding="ascii") as planted:
+                # In a scope of its own: a tclIndex runs inside Tcl's auto_load.
+                mark = f"set c [open {self.marks} a]; puts $c {name}; close $c"
+                planted.write(f"{header}apply {{{{}} {{{mark}}}}}\n")
+        os.makedirs(os.path.join(tree, "build"))
+        return os.path.join(tree, "build")
+
+    def planted_code_that_ran(self):
+        if not os.path.exists(self.marks):
+            return set()
+        with open(self.marks, encoding="ascii") as marks:
+            return set(marks.read().split())
+
+    def test_the_program_loads_none_of_it(self):
+        build = self.plant()
+        program = shutil.copy(desktop.PROGRAM, build)
+        with Corvalet(program=program) as app:
+            self.assertTrue(app.icon_set())  # a package was loaded
+            app.click(COPY_BUTTON)  # and a command auto-loaded, for the box
+            app.dismiss("Copy Error")
+            self.assertEqual(app.error_lines(), [])
+        self.assertEqual(self.planted_code_that_ran(), set())
+
+    def test_control_plain_tk_runs_all_of_it(self):
+        build = self.plant()
+        wish = shutil.copy(os.path.realpath(WISH), build)
+        with desktop.plain_tk(program=wish):
+            desktop.wait_for(lambda: self.planted_code_that_ran() == set(self.PLANTS),
+                             what="the planted code to run")
+
+
+class Memory(unittest.TestCase):
+    """Another process of the same user reads the program's memory through
+    /proc/PID/mem, as a debugger would; a core file would hold it too. Both
+    run as an unprivileged user: root may read any process."""
+
+    def setUp(self):
+        # As root, the tests run the program as nobody; otherwise as the user.
+        self.unprivileged = (["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
+                             if os.geteuid() == 0 else [])
+        self.folder = temporary_folder(self)
+        os.chmod(self.folder, 0o755)
+        shutil.copy(os.path.join(desktop.REPO, "icon.ico"), self.folder)
+        self.env = dict(os.environ, HOME=self.folder)
+
+    def read_memory(self, pid):
+        """What a second unprivileged process gets from the first mapped
+        bytes of the memory of process `pid`."""
+        reader = ("import sys\n"
+                  "pid = sys.argv[1]\n"
+                  "start = int(open(f'/proc/{pid}/maps').readline().split('-')[0], 16)\n"
+                  "with open(f'/proc/{pid}/mem', 'rb') as mem:\n"
+                  "    mem.seek(start)\n"
+                  "    print(len(mem.read(16)))\n")
+        result = subprocess.run([*self.unprivileged, "/usr/bin/python3", "-c", reader, str(pid)],
+                                capture_output=True, text=True, timeout=20, check=False)
+        return result.stdout.strip() if result.returncode == 0 else result.stderr.splitlines()[-1]
+
+    def start(self, program, **options):
+        return Corvalet(prefix=self.unprivileged, program=program, cwd=self.folder, env=self.env,
+                        **options)
+
+    def test_the_program_keeps_its_memory_to_itself(self):
+        program = shutil.copy(desktop.PROGRAM, self.folder)
+        with self.start(program) as app:
+            app.replace_text(OUTPUT_FIELD, SECRET)
+            pid = app.process.pid
+            # A process that may not be dumped has its /proc files owned by root.
+            self.assertEqual(os.stat(f"/proc/{pid}/mem").st_uid, 0)
+            self.assertIn("PermissionError", self.read_memory(pid))
+
+    def test_control_plain_tk_can_be_read(self):
+        with self.start(WISH, args=[desktop.PLAIN_TK]) as plain:
+            plain.replace_text(OUTPUT_FIELD, SECRET)
+            pid = plain.process.pid
+            self.assertEqual(os.stat(f"/proc/{pid}/mem").st_uid,
+                             65534 if self.unprivileged else os.geteuid())
+            self.assertEqual(self.read_memory(pid), "16")
+
+
+class PrimarySelection(unittest.TestCase):
+    """Selecting the password puts it on PRIMARY, which clipboard managers
+    may keep in their history unless it carries the password hint."""
+
+    def select_password(self, app):
+        app.replace_text(OUTPUT_FIELD, SECRET)
+        desktop.own_selection("<not selected>", "primary")
+        owner = desktop.selection_owner("PRIMARY")
+        app.click(OUTPUT_FIELD, repeat=3)
+        desktop.wait_for(lambda: desktop.selection_owner("PRIMARY") not in (0, owner),
+                         what="the password to be selected")
+        return desktop.clipboard_targets("primary")
+
+    def test_the_program_offers_the_hint_and_the_selection_still_pastes(self):
+        with Corvalet() as app:
+            self.assertIn("x-kde-passwordManagerHint", self.select_password(app))
+            self.assertEqual(desktop.selection_bytes("primary", "x-kde-passwordManagerHint"),
+                             b"secret")
+            self.assertEqual(desktop.clipboard("primary"), SECRET)
+            # A middle click pastes PRIMARY, here into the count field.
+            desktop.point_at(*app.screen_point(COUNT_FIELD))
+            desktop.run("xdotool", "click", "2")
+            self.assertEqual(app.field_text(COUNT_FIELD), SECRET)
+
+    def test_control_plain_tk_offers_no_hint(self):
+        with desktop.plain_tk() as plain:
+            targets = self.select_password(plain)
+            self.assertIn("UTF8_STRING", targets)
+            self.assertNotIn("x-kde-passwordManagerHint", targets)
+
+
+class IconThatIsNoFile(unittest.TestCase):
+    """Whoever can write the working directory makes icon.ico a FIFO: a
+    program that opens it to read waits for a writer that never comes."""
+
+    def setUp(self):
+        self.folder = temporary_folder(self)
+        self.fifo = os.path.join(self.folder, "icon.ico")
+        os.mkfifo(self.fifo)
+
+    def someone_waits_to_read_it(self):
+        try:
+            os.close(os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK))
+            return True
+        except OSError:  # ENXIO: nobody has it open for reading
+            return False
+
+    def test_the_program_starts_without_an_icon_and_says_so(self):
+        with Corvalet(cwd=self.folder) as app:
+            self.assertFalse(app.icon_set())
+            self.assertEqual(app.error_lines(),
+                             ["corvalet: running without an icon: icon.ico: not a regular file"])
+            self.assertFalse(self.someone_waits_to_read_it())
+            app.replace_text(COUNT_FIELD, "9")
+            app.click(GENERATE_BUTTON)
+            desktop.wait_for(app.output_lines, what="a password")
+
+    def test_control_plain_tk_hangs_on_it(self):
+        plain = desktop.plain_tk(cwd=self.folder)
+        self.addCleanup(plain.kill)
+        desktop.wait_for(self.someone_waits_to_read_it, what="wish to open the FIFO")
+        self.assertEqual(desktop.windows_named("Corvalet"), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
