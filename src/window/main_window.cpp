@@ -47,6 +47,20 @@ void CreateActionCommand(Interpreter& tcl, ActionCommand& command) {
   Tcl_CreateObjCommand(tcl.interp(), command.name, RunAction, &command, nullptr);
 }
 
+// The window manager's close button. While a message box is open it holds
+// Tk's grab, and the main window takes no input, this included; otherwise the
+// window closes and the event loop ends.
+constexpr const char* kCloseCommand = "::corvalet::Close";
+
+int CloseWindow(ClientData tcl_data, Tcl_Interp* /*interp*/, int /*objc*/,
+                Tcl_Obj* const /*objv*/[]) {  // NOLINT(*-avoid-c-arrays): Tcl's signature
+  Interpreter& tcl = *static_cast<Interpreter*>(tcl_data);
+  if (tcl.Call({Word("grab"), Word("current"), Word(".")}) && tcl.Result().empty()) {
+    tcl.Call({Word("destroy"), Word(".")});
+  }
+  return TCL_OK;
+}
+
 constexpr std::string_view kCredit = "Made by the Corvalet developers";
 constexpr std::string_view kIndication =
     "Indicate the number of characters you want in your password.";
@@ -188,8 +202,11 @@ int RunMainWindow(const char* program_path) {
   CreateActionCommand(tcl, generate_command);
   CreateActionCommand(tcl, clear_command);
   CreateActionCommand(tcl, copy_command);
+  Tcl_CreateObjCommand(interp, kCloseCommand, CloseWindow, &tcl, nullptr);
 
-  if (!CreateWidgets(tcl) || !tcl.Call({Word("wm"), Word("title"), Word("."), Word("Corvalet")})) {
+  if (!CreateWidgets(tcl) || !tcl.Call({Word("wm"), Word("title"), Word("."), Word("Corvalet")}) ||
+      !tcl.Call({Word("wm"), Word("protocol"), Word("."), Word("WM_DELETE_WINDOW"),
+                 Word(kCloseCommand)})) {
     return Fail(tcl);
   }
   SetIcon(tcl);

@@ -100,21 +100,19 @@ class Counts(desktop.WindowTestCase):
 
 
 class StartUp(unittest.TestCase):
-    def test_closing_the_window_with_a_box_open_waits_for_the_box(self):
+    def test_closing_the_window_with_a_box_open_does_nothing_until_it_is_dismissed(self):
         # A modal box holds the main window's input, its close button
-        # included, until it is dismissed; a close that gets in before the box
-        # takes hold ends the program at once. Either way: status 0, no report.
+        # included. The close reaches the program ahead of the click on OK,
+        # so once the box is gone the close has been turned down; the next
+        # close ends the program.
         for press, title in ((COPY_BUTTON, "Copy Error"), (GENERATE_BUTTON, "Values Error")):
             with self.subTest(title), Corvalet() as app:
                 app.click(press)
                 desktop.wait_for(app.boxes, what="a box")
                 app.close(wait=False)
-                try:
-                    status = app.process.wait(timeout=2)
-                except subprocess.TimeoutExpired:
-                    app.dismiss(title)
-                    status = app.close()
-                self.assertEqual(status, 0)
+                app.dismiss(title)
+                self.assertIsNone(app.process.poll())
+                self.assertEqual(app.close(), 0)
                 self.assertEqual(app.error_lines(), [])
 
     def test_a_random_source_that_fails_leaves_no_password_and_says_so(self):
