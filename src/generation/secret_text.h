@@ -58,8 +58,10 @@ class SecretText {
 
   // Not of a temporary, which would leave the view dangling: in a range-for
   // loop over Make().view(), say.
-  [[nodiscard]] std::basic_string_view<Char> view() const& { return {chars_.data(), chars_.size()}; }
-  std::basic_string_view<Char> view() const&& = delete;
+  [[nodiscard]] std::basic_string_view<Char> view() const& {
+    return {chars_.data(), chars_.size()};
+  }
+  [[nodiscard]] std::basic_string_view<Char> view() const&& = delete;
   [[nodiscard]] std::size_t size() const { return chars_.size(); }
   [[nodiscard]] bool empty() const { return chars_.empty(); }
   Char* data() { return chars_.data(); }
@@ -68,7 +70,9 @@ class SecretText {
   // Only ever shortens in place: no new buffer, so nothing to wipe.
   void truncate(std::size_t size) { chars_.resize(std::min(size, chars_.size())); }
   void push_back(Char c) { chars_.push_back(c); }
-  void append(std::basic_string_view<Char> text) { chars_.insert(chars_.end(), text.begin(), text.end()); }
+  void append(std::basic_string_view<Char> text) {
+    chars_.insert(chars_.end(), text.begin(), text.end());
+  }
 
  private:
   std::vector<Char, WipingAllocator<Char>> chars_;

@@ -117,7 +117,7 @@ bool WithdrawFromSend(Interpreter& tcl) {
 
 bool MarkPrimarySelectionAsSecret(Interpreter& tcl, const char* path) {
   Tcl_Interp* interp = tcl.interp();
-  const Tk_Window field = Tk_NameToWindow(interp, path, Tk_MainWindow(interp));
+  Tk_Window field = Tk_NameToWindow(interp, path, Tk_MainWindow(interp));
   if (field == nullptr) {
     tcl.Report("corvalet: cannot mark the selection as a password");
     return false;

@@ -57,9 +57,7 @@ Tcl_Obj* List(std::initializer_list<Tcl_Obj*> items) {
   return Tcl_NewListObj(static_cast<int>(objects.size()), objects.data());
 }
 
-HeldWord::HeldWord(Tcl_Obj* word, Kind kind) : word_(word), kind_(kind) {
-  Tcl_IncrRefCount(word_);
-}
+HeldWord::HeldWord(Tcl_Obj* word, Kind kind) : word_(word), kind_(kind) { Tcl_IncrRefCount(word_); }
 
 HeldWord::~HeldWord() {
   if (kind_ == Kind::kSecret) {
@@ -108,7 +106,7 @@ SecretCodePoints Interpreter::TakeTextResult() {
 // Tk says whether its main window is gone in the interpreter's result, which
 // is kept as it was.
 bool Interpreter::Closing() {
-  const Tcl_InterpState state = Tcl_SaveInterpState(interp_, TCL_OK);
+  Tcl_InterpState state = Tcl_SaveInterpState(interp_, TCL_OK);
   const bool closing = Tk_MainWindow(interp_) == nullptr;
   Tcl_RestoreInterpState(interp_, state);
   return closing;

@@ -80,14 +80,9 @@ bool CreateAndPlace(Interpreter& tcl, const std::vector<Tcl_Obj*>& creation, con
 
 bool CreateLabel(Interpreter& tcl, const char* path, std::string_view text, int font_size,
                  std::initializer_list<Tcl_Obj*> look, int x, int y) {
-  std::vector<Tcl_Obj*> creation = {Word("label"),
-                                    Word(path),
-                                    Word("-text"),
-                                    TextWord(text),
-                                    Word("-font"),
-                                    List({Word("Helvetica"), Number(font_size)}),
-                                    Word("-textvariable"),
-                                    Word("")};
+  std::vector<Tcl_Obj*> creation = {Word("label"), Word(path), Word("-text"), TextWord(text)};
+  creation.insert(creation.end(), {Word("-font"), List({Word("Helvetica"), Number(font_size)}),
+                                   Word("-textvariable"), Word("")});
   creation.insert(creation.end(), look.begin(), look.end());
   return CreateAndPlace(tcl, creation, path, x, y);
 }
@@ -104,15 +99,13 @@ bool CreateEntry(Interpreter& tcl, const char* path, int width, int x, int y) {
   return CreateAndPlace(
       tcl,
       {Word("entry"), Word(path), Word("-borderwidth"), Number(2), Word("-width"), Number(width),
-       Word("-validate"), Word("none"), Word("-validatecommand"), Word(""),
-       Word("-invalidcommand"), Word(""), Word("-xscrollcommand"), Word(""),
-       Word("-textvariable"), Word("")},
+       Word("-validate"), Word("none"), Word("-validatecommand"), Word(""), Word("-invalidcommand"),
+       Word(""), Word("-xscrollcommand"), Word(""), Word("-textvariable"), Word("")},
       path, x, y);
 }
 
 bool CreateWidgets(Interpreter& tcl) {
-  return CreateLabel(tcl, ".creditLabel", kCredit, 6, {Word("-foreground"), Word("grey")}, 0,
-                     0) &&
+  return CreateLabel(tcl, ".creditLabel", kCredit, 6, {Word("-foreground"), Word("grey")}, 0, 0) &&
          CreateButton(tcl, ".generateButton", "Generate", generate_command, 165, 90) &&
          CreateButton(tcl, ".clearButton", "Clear", clear_command, 120, 90) &&
          CreateButton(tcl, ".copyButton", "Copy", copy_command, 230, 90) &&
@@ -142,9 +135,8 @@ void SetIcon(Interpreter& tcl) {
   if (!tcl.Call({Word("package"), Word("require"), Word("img::ico")}, kNoIcon)) {
     return;
   }
-  const HeldWord data(
-      Tcl_NewByteArrayObj(icon.bytes.data(), static_cast<int>(icon.bytes.size())),
-      HeldWord::Kind::kPlain);
+  const HeldWord data(Tcl_NewByteArrayObj(icon.bytes.data(), static_cast<int>(icon.bytes.size())),
+                      HeldWord::Kind::kPlain);
   std::vector<Tcl_Obj*> images;
   for (int index = 0; index < kMostIconImages; ++index) {
     if (!tcl.Call({Word("image"), Word("create"), Word("photo"), Word("-data"), data.get(),

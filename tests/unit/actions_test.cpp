@@ -151,7 +151,10 @@ TEST_F(ActionsTest, CopyPutsTheFieldsTextOnTheClipboardExactly) {
       {"   ", "   "},
       {"edited \xF0\x9D\x9F\x8F", "edited \xF0\x9D\x9F\x8F"},
       // What typing or pasting a character beyond U+FFFF leaves in a Tk field.
-      {"a\xED\xA0\xBD\xED\xB8\x80" "b", "a\xF0\x9F\x98\x80" "b"},
+      {"a\xED\xA0\xBD\xED\xB8\x80"
+       "b",
+       "a\xF0\x9F\x98\x80"
+       "b"},
   };
   for (const auto& [field, copied] : cases) {
     message_box_.shown.clear();

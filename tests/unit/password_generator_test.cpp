@@ -96,7 +96,8 @@ TEST(GeneratorSystem, GivesTheRequestedNumberOfCharactersFromTheAlphabet) {
     const SecretCodePoints code_points = DecodeTclText(password.view());
     ASSERT_EQ(code_points.size(), length);
     for (const char32_t c : code_points.view()) {
-      EXPECT_TRUE(alphabet.contains(Plain(EncodeUtf8(std::u32string(1, c))))) << static_cast<int>(c);
+      EXPECT_TRUE(alphabet.contains(Plain(EncodeUtf8(std::u32string(1, c)))))
+          << static_cast<int>(c);
     }
   }
   EXPECT_NE(Plain(Generator(299)), Plain(Generator(299)));
