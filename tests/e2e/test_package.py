@@ -1,8 +1,10 @@
-"""The Debian package, unpacked and started as a desktop would start it."""
+"""The Debian package: what Debian's checker says of it, and the package
+unpacked and started as a desktop would start it."""
 
 import configparser
 import glob
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -13,13 +15,19 @@ BUILD = os.environ.get("CORVALET_BUILD_DIR", os.path.join(desktop.REPO, "build")
 APP_ID = "org.corvalet.Corvalet"
 
 
+def make_package(build, out):
+    """Runs cpack in the build folder `build`; returns the .deb it wrote."""
+    subprocess.run(["cpack", "-G", "DEB", "-B", out], cwd=build, check=True, capture_output=True,
+                   timeout=300)
+    (deb,) = glob.glob(os.path.join(out, "corvalet_*.deb"))
+    return deb
+
+
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls._work = tempfile.TemporaryDirectory()
-        subprocess.run(["cpack", "-G", "DEB", "-B", cls._work.name], cwd=BUILD, check=True,
-                       capture_output=True, timeout=300)
-        (cls.deb,) = glob.glob(os.path.join(cls._work.name, "corvalet_*.deb"))
+        cls.deb = make_package(BUILD, cls._work.name)
         cls.root = os.path.join(cls._work.name, "root")
         subprocess.run(["dpkg-deb", "-x", cls.deb, cls.root], check=True, timeout=60)
 
@@ -30,10 +38,11 @@ class Package(unittest.TestCase):
     def path(self, *parts):
         return os.path.join(self.root, "usr", *parts)
 
-    def test_holds_the_program_its_icons_entry_metainfo_and_manual(self):
+    def test_holds_the_program_its_icons_entry_metainfo_manual_and_copyright(self):
         for part in ("bin/corvalet", "share/corvalet/icon.ico",
                      f"share/applications/{APP_ID}.desktop",
-                     f"share/metainfo/{APP_ID}.metainfo.xml", "share/man/man1/corvalet.1",
+                     f"share/metainfo/{APP_ID}.metainfo.xml", "share/man/man1/corvalet.1.gz",
+                     "share/doc/corvalet/copyright", "share/doc/corvalet/changelog.gz",
                      *(f"share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (16, 32, 48))):
             with self.subTest(part):
                 self.assertTrue(os.path.isfile(self.path(part)))
@@ -61,8 +70,15 @@ class Package(unittest.TestCase):
         self.assertEqual(fields["StartupWMClass"], "Corvalet")
         self.assertEqual(fields["Icon"], APP_ID)
 
+    def test_debians_checker_finds_no_error_and_no_warning(self):
+        result = subprocess.run(["lintian", "--no-tag-display-limit", self.deb],
+                                capture_output=True, text=True, timeout=300, check=False)
+        findings = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+        self.assertEqual(findings, [])
+        self.assertIn(result.returncode, (0, 1), result.stderr)  # 1 only for findings
+
     def test_manual_page_renders_without_warnings(self):
-        result = desktop.run("man", "--warnings", "-l", self.path("share/man/man1/corvalet.1"),
+        result = desktop.run("man", "--warnings", "-l", self.path("share/man/man1/corvalet.1.gz"),
                              check=True)
         self.assertEqual(result.stderr, "")
         self.assertIn("6.51", result.stdout)
@@ -73,9 +89,25 @@ class Package(unittest.TestCase):
         self.assertIn("DYN (Position-Independent Executable file)", header)
         self.assertIn("GNU_RELRO", header)
         self.assertIn("BIND_NOW", header)
+        # _FORTIFY_SOURCE: a call of a checked libc function. Level 2 leaves
+        # no mark of its own here: it differs from level 1 only for printf's
+        # %n and for copies into a member of a larger object, and the program
+        # has neither, so both levels compile it to the same bytes.
         symbols = desktop.run("readelf", "--dyn-syms", "-W", binary).stdout
-        self.assertIn("__stack_chk_fail", symbols)
-        self.assertIn("_chk@", symbols)  # a fortified libc call
+        self.assertIn("_chk@", symbols)
+        # The strong stack protector: a canary in a function that has no
+        # array, only a local whose address it takes, which the plain
+        # protector leaves alone. The package's binary is the build's,
+        # stripped, so the function is found by the build's symbols.
+        self.assertIn("%fs:0x28", self.disassembly(binary, "corvalet::Interpreter::Result()"))
+
+    def disassembly(self, binary, function):
+        symbols = desktop.run("nm", "-C", "-S", os.path.join(BUILD, "corvalet")).stdout
+        start, size = next(line.split()[:2] for line in symbols.splitlines()
+                           if line.endswith(" " + function))
+        start, size = int(start, 16), int(size, 16)
+        return desktop.run("objdump", "-d", f"--start-address={start:#x}",
+                           f"--stop-address={start + size:#x}", binary).stdout
 
     def test_unpacked_program_started_from_its_data_folder_shows_its_icon(self):
         with desktop.Corvalet(cwd=self.path("share/corvalet"),
