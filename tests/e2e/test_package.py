@@ -1,10 +1,13 @@
-"""The Debian package: what Debian's checker says of it, and the package
-unpacked and started as a desktop would start it."""
+"""The Debian package: what Debian's checker says of it, whether every build
+of a commit makes it the same, and the package unpacked and started as a
+desktop would start it."""
 
 import configparser
 import glob
+import hashlib
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -15,12 +18,24 @@ BUILD = os.environ.get("CORVALET_BUILD_DIR", os.path.join(desktop.REPO, "build")
 APP_ID = "org.corvalet.Corvalet"
 
 
-def make_package(build, out):
+def make_package(build, out, env=None, umask=None):
     """Runs cpack in the build folder `build`; returns the .deb it wrote."""
     subprocess.run(["cpack", "-G", "DEB", "-B", out], cwd=build, check=True, capture_output=True,
-                   timeout=300)
+                   timeout=300, env=env, preexec_fn=(lambda: os.umask(umask)) if umask else None)
     (deb,) = glob.glob(os.path.join(out, "corvalet_*.deb"))
     return deb
+
+
+def copy_of_the_source(folder):
+    """The source as it stands, with its git history, copied into `folder`."""
+    listed = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                            cwd=desktop.REPO, check=True, capture_output=True).stdout
+    for path in filter(None, listed.decode().split("\0")):
+        if os.path.exists(os.path.join(desktop.REPO, path)):
+            os.makedirs(os.path.dirname(os.path.join(folder, path)), exist_ok=True)
+            shutil.copy2(os.path.join(desktop.REPO, path), os.path.join(folder, path))
+    shutil.copytree(os.path.join(desktop.REPO, ".git"), os.path.join(folder, ".git"), symlinks=True)
+    return folder
 
 
 class Package(unittest.TestCase):
@@ -76,6 +91,28 @@ class Package(unittest.TestCase):
         findings = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
         self.assertEqual(findings, [])
         self.assertIn(result.returncode, (0, 1), result.stderr)  # 1 only for findings
+
+    def test_every_build_of_the_commit_makes_the_same_package(self):
+        # Two more builds, each from a copy of the source in a folder of its
+        # own, later, under another umask and time zone; all three must be
+        # the same, byte for byte.
+        packages = [self.deb]
+        for name, umask, zone in (("first", 0o022, "UTC"), ("second-build", 0o002, "Asia/Tokyo")):
+            folder = copy_of_the_source(os.path.join(self._work.name, name))
+            env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
+            env["TZ"] = zone
+            build = os.path.join(folder, "out")
+            subprocess.run(["cmake", "-S", folder, "-B", build, "-G", "Ninja",
+                            "-DCORVALET_BUILD_TESTS=OFF"], check=True, capture_output=True,
+                           timeout=300, env=env)
+            subprocess.run(["cmake", "--build", build], check=True, capture_output=True,
+                           timeout=900, env=env)
+            packages.append(make_package(build, os.path.join(folder, "deb"), env, umask))
+        digests = []
+        for deb in packages:
+            with open(deb, "rb") as package:
+                digests.append(hashlib.sha256(package.read()).hexdigest())
+        self.assertEqual(digests, [digests[0]] * 3)
 
     def test_manual_page_renders_without_warnings(self):
         result = desktop.run("man", "--warnings", "-l", self.path("share/man/man1/corvalet.1.gz"),
