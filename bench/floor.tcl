@@ -1,8 +1,8 @@
-# The floor for Corvalet's window: the same seven widgets, the same icon, title
-# and size, and a Generate written in plain Tcl, run by wish. Corvalet's own
-# start-up and Generate are measured against this.
+# The floor for Corvalet's window: the same window as plain Tk builds it
+# (tests/e2e/plain_tk.tcl), with a Generate written in plain Tcl, run by wish.
+# Corvalet's own start-up and Generate are measured against this.
 
-package require Tk
+source [file join [file dirname [info script]] .. tests e2e plain_tk.tcl]
 
 set characterslist [split {<>abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789&~#{([-|_@)]°=+}£$%*/;,?!§.} ""]
 
@@ -42,30 +42,4 @@ proc LetsGenerate {} {
     flush stdout
 }
 
-label .creditLabel -text "Made by the Corvalet developers" -font {Helvetica 6} -foreground grey
-place .creditLabel -x 0 -y 0
-button .generateButton -text Generate -command LetsGenerate
-place .generateButton -x 165 -y 90
-button .clearButton -text Clear
-place .clearButton -x 120 -y 90
-button .copyButton -text Copy
-place .copyButton -x 230 -y 90
-label .indicationLabel -text "Indicate the number of characters you want in your password." \
-    -font {Helvetica 10}
-place .indicationLabel -x 10 -y 20
-entry .maxNumberEntry -borderwidth 2 -width 4
-place .maxNumberEntry -x 180 -y 50
-entry .passwordOutput -borderwidth 2 -width 30
-place .passwordOutput -x 100 -y 130
-
-wm title . Corvalet
-package require img::ico
-set icons {}
-for {set index 0} {$index < 16} {incr index} {
-    if {[catch {image create photo -file icon.ico -format [list ico -index $index]} icon]} {
-        break
-    }
-    lappend icons $icon
-}
-wm iconphoto . -default {*}$icons
-wm geometry . 383x180
+.generateButton configure -command LetsGenerate

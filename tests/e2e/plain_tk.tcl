@@ -1,8 +1,9 @@
-# Corvalet's window as plain Tk builds it, for the controls of the end-to-end
-# tests: the same title, widgets and places, its icon read as Tk reads a file,
-# and a Copy that puts the lower field on the clipboard, but none of the
-# program's own defences. An attack that the program withstands is shown to
-# work here, so its test is seen to be able to fail.
+# Corvalet's window as plain Tk builds it: the same title, widgets and places,
+# its icon read as Tk reads a file, and a Copy that puts the lower field on the
+# clipboard, but none of the program's own defences. The controls of the
+# end-to-end tests use it: an attack that the program withstands is shown to
+# work here, so its test is seen to be able to fail. The benchmarks' floor
+# adds a Generate to it.
 
 package require Tk
 tk appname corvalet  ;# the program's name, for send to find it by
@@ -31,6 +32,13 @@ place .passwordOutput -x 100 -y 130
 wm title . Corvalet
 if {[file exists icon.ico]} {
     package require img::ico
-    wm iconphoto . -default [image create photo -file icon.ico -format {ico -index 0}]
+    set icons {}
+    for {set index 0} {$index < 16} {incr index} {
+        if {[catch {image create photo -file icon.ico -format [list ico -index $index]} icon]} {
+            break
+        }
+        lappend icons $icon
+    }
+    wm iconphoto . -default {*}$icons
 }
 wm geometry . 383x180
