@@ -20,8 +20,11 @@ from Xlib.ext import xfixes
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 PROGRAM = os.environ.get("CORVALET_BINARY", os.path.join(REPO, "build", "corvalet"))
-# The same window as plain Tk builds it, for the controls (see plain_tk.tcl).
+# The same window as plain Tk builds it, for the controls (see plain_tk.tcl),
+# and Tk's own shell to run it: wish8.6, of package tk8.6 (plain "wish" is an
+# alternative that only package tk installs).
 PLAIN_TK = os.path.join(HERE, "plain_tk.tcl")
+WISH = "/usr/bin/wish8.6"
 
 # Where each widget is placed in the window.
 CLEAR_BUTTON = (120, 90)
@@ -427,7 +430,7 @@ class Corvalet:
                                                "_NET_WM_ICON").stdout.split(" =")[0]
 
 
-def plain_tk(program="wish", **options):
+def plain_tk(program=WISH, **options):
     """The same window as plain Tk builds it, run by `program`."""
     return Corvalet(program=program, args=[PLAIN_TK], **options)
 

@@ -6,6 +6,7 @@ plain Tk builds it (plain_tk.tcl), where it works: so each test is seen to be
 able to fail."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -14,7 +15,6 @@ import unittest
 import desktop
 from desktop import COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD, Corvalet
 
-WISH = shutil.which("wish")
 SECRET = "<a secret of the user's>"
 
 
@@ -36,7 +36,7 @@ class Send(unittest.TestCase):
         with tempfile.NamedTemporaryFile("w", suffix=".tcl") as attacker:
             attacker.write(script)
             attacker.flush()
-            return desktop.run(WISH, attacker.name).stdout.splitlines()
+            return desktop.run(desktop.WISH, attacker.name).stdout.splitlines()
 
     def test_the_program_is_not_listed_and_answers_no_send(self):
         with Corvalet() as app:
@@ -136,7 +136,7 @@ class CodeBesideTheBinary(unittest.TestCase):
 
     def test_control_plain_tk_runs_all_of_it(self):
         build = self.plant()
-        wish = shutil.copy(os.path.realpath(WISH), build)
+        wish = shutil.copy(desktop.WISH, build)
         with desktop.plain_tk(program=wish):
             desktop.wait_for(lambda: self.planted_code_that_ran() == set(self.PLANTS),
                              what="the planted code to run")
@@ -151,10 +151,17 @@ class Memory(unittest.TestCase):
         # As root, the tests run the program as nobody; otherwise as the user.
         self.unprivileged = (["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
                              if os.geteuid() == 0 else [])
+        # All that the unprivileged user must read is copied into a folder of
+        # its own: the repository may lie where it can't (a clone in /root).
         self.folder = temporary_folder(self)
         os.chmod(self.folder, 0o755)
-        shutil.copy(os.path.join(desktop.REPO, "icon.ico"), self.folder)
+        for needed in (os.path.join(desktop.REPO, "icon.ico"), desktop.PLAIN_TK):
+            shutil.copy(needed, self.folder)
         self.env = dict(os.environ, HOME=self.folder)
+        suppressions = re.search(r"suppressions=([^:]+)", self.env.get("LSAN_OPTIONS", ""))
+        if suppressions:  # under the sanitizers
+            copy = shutil.copy(suppressions.group(1), self.folder)
+            self.env["LSAN_OPTIONS"] = self.env["LSAN_OPTIONS"].replace(suppressions.group(1), copy)
 
     def read_memory(self, pid):
         """What a second unprivileged process gets from the first mapped
@@ -183,7 +190,7 @@ class Memory(unittest.TestCase):
             self.assertIn("PermissionError", self.read_memory(pid))
 
     def test_control_plain_tk_can_be_read(self):
-        with self.start(WISH, args=[desktop.PLAIN_TK]) as plain:
+        with self.start(desktop.WISH, args=[os.path.join(self.folder, "plain_tk.tcl")]) as plain:
             plain.replace_text(OUTPUT_FIELD, SECRET)
             pid = plain.process.pid
             self.assertEqual(os.stat(f"/proc/{pid}/mem").st_uid,
