@@ -96,8 +96,9 @@ bool KeepToSystemTclDirectories(Interpreter& tcl) {
     return false;
   }
 
-  // The module path is set up when Tcl first needs it, from the package path
-  // kept above and the binary's folder.
+  // Tcl sets its module path up when first asked, here, with a script it
+  // loads from the package path kept above. It adds the binary's lib/ among
+  // its own directories; that goes again.
   constexpr std::string_view kModulePathFailure = "corvalet: cannot set Tcl's module path";
   if (!tcl.Call({Word("::tcl::tm::path"), Word("list")}, kModulePathFailure)) {
     return false;
