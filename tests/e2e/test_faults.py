@@ -180,9 +180,12 @@ class StartUp(unittest.TestCase):
                               ("a pipe with no reader", {"stdout": writer}),
                               ("a pipe never read", {"stdout": full})):
             with self.subTest(name), Corvalet(**options) as app:
-                if name == "closed":
+                if name == "closed" and os.geteuid() == 0:
                     # The number of the closed stream is taken by /dev/null, not
-                    # by the next file opened, such as the X connection.
+                    # by the next file opened, such as the X connection. (Only
+                    # root may look: the program's /proc files are root's, see
+                    # test_defences. Were the X connection on 1, the output
+                    # lines written below would break it, and the Copy too.)
                     fd1 = os.readlink(f"/proc/{app.process.pid}/fd/1")
                     self.assertEqual(fd1, "/dev/null")
                 app.replace_text(COUNT_FIELD, "15")
