@@ -67,7 +67,7 @@ class SecretText {
   Char* data() { return chars_.data(); }
 
   void reserve(std::size_t capacity) { chars_.reserve(capacity); }
-  // Only ever shortens in place: no new buffer, so nothing to wipe.
+  // Shortens in place: what is cut off is wiped with the buffer, when it goes.
   void truncate(std::size_t size) { chars_.resize(std::min(size, chars_.size())); }
   void push_back(Char c) { chars_.push_back(c); }
   void append(std::basic_string_view<Char> text) {
