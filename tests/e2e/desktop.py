@@ -14,7 +14,7 @@ import time
 import unittest
 import zlib
 
-from Xlib import X, Xatom, display, protocol
+from Xlib import X, Xatom, display, error, protocol
 from Xlib.ext import xfixes
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,6 +32,10 @@ GENERATE_BUTTON = (165, 90)
 COPY_BUTTON = (230, 90)
 COUNT_FIELD = (180, 50)
 OUTPUT_FIELD = (100, 130)
+CREDIT_LABEL = (0, 0)
+INDICATION_LABEL = (10, 20)
+PLACES = (CREDIT_LABEL, GENERATE_BUTTON, CLEAR_BUTTON, COPY_BUTTON, INDICATION_LABEL,
+          COUNT_FIELD, OUTPUT_FIELD)
 
 TITLES = ("Values Error", "Generate Error", "Copy Error", "Password Copied!")
 
@@ -40,7 +44,10 @@ def run(*command, check=True):
     return subprocess.run(command, check=check, capture_output=True, text=True, timeout=20)
 
 
-def wait_for(condition, timeout=10.0, what="the condition"):
+def wait_for(condition, timeout=30.0, what="the condition"):
+    """Polls `condition` until it gives a true value, and returns that. The
+    timeout only bounds a wait that fails: a busy machine may take long to
+    reach a state, and a wait ends as soon as it is reached."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = condition()
@@ -48,6 +55,21 @@ def wait_for(condition, timeout=10.0, what="the condition"):
             return value
         time.sleep(0.05)
     raise AssertionError(f"timed out waiting for {what}")
+
+
+def wait_for_settled(read, timeout=30.0, what="the state"):
+    """Waits until `read` gives a true value that a second read, a moment
+    later, gives again, and returns it: for a layout that Tk is still
+    working out, where a first good-looking read may not be the last."""
+    last = [None]
+
+    def settled():
+        value = read()
+        agreed = value and value == last[0]
+        last[0] = value
+        return value if agreed else None
+
+    return wait_for(settled, timeout, what)
 
 
 def windows_named(title):
@@ -100,6 +122,34 @@ def point_at(x, y):
     run("xdotool", "mousemove", str(x), str(y))
     wait_for(lambda: run("xdotool", "getmouselocation").stdout.startswith(f"x:{x} y:{y} "),
              what="the pointer")
+
+
+def keysym(character):
+    """X's keysym for a character beyond ASCII: Latin-1 as itself, the rest
+    of Unicode with 0x1000000 added."""
+    code = ord(character)
+    return code if code <= 0xFF else 0x1000000 + code
+
+
+def give_keys_to(text):
+    """Gives each character of `text` that no key of the keyboard makes a
+    spare key of its own, for good. (xdotool would map such a character to
+    a key only for the moment of its press and then take the key back: a
+    program that looks the key up a moment too late reads another
+    character.) The server announces the new mapping to every client ahead
+    of any key pressed after it, so the keys can be typed at once."""
+    x = display.Display()
+    try:
+        first = x.display.info.min_keycode
+        table = x.get_keyboard_mapping(first, x.display.info.max_keycode - first + 1)
+        made = {sym for row in table for sym in row[:2]}  # typed with Shift at most
+        spare = (first + i for i, row in enumerate(table) if not any(row))
+        wanted = dict.fromkeys(keysym(c) for c in text if not c.isascii())
+        for sym in (sym for sym in wanted if sym not in made):
+            x.change_keyboard_mapping(next(spare), [(sym,) * len(table[0])])
+        x.sync()
+    finally:
+        x.close()
 
 
 def own_selection(text, selection="clipboard"):
@@ -226,6 +276,29 @@ def viewable(window):
         x.close()
 
 
+def laid_out(window, inside=True):
+    """The children of `window` as children() gives them, once `window` and
+    every child are viewable and each child has a size of its own and, with
+    `inside`, lies wholly inside it; else None. Tk creates a widget's window at 1x1 in the
+    corner and only moves and sizes it when its geometry manager's turn
+    comes, which may be after the window is on the screen."""
+    try:
+        _, _, width, height = geometry(window)
+        parts = children(window)
+        if not parts or not viewable(window):
+            return None
+        for part, x, y, w, h in parts:
+            if w <= 1 or h <= 1:
+                return None
+            if inside and (x < 0 or y < 0 or x + w > width or y + h > height):
+                return None
+            if not viewable(part):
+                return None
+        return parts
+    except (subprocess.CalledProcessError, AttributeError, error.BadWindow):
+        return None  # the window went while it was read
+
+
 class Corvalet:
     """One run of the program, with its standard streams captured in files.
 
@@ -247,11 +320,24 @@ class Corvalet:
         self.window = None
 
     def wait_for_window(self):
+        """Waits until the window is on the screen with its seven widgets in
+        their places, at their sizes, each viewable, the same in two reads:
+        only then do clicks land where a person would aim them."""
         self.window = wait_for(lambda: (windows_named("Corvalet") or [None])[0],
                                what="the Corvalet window")
         # The client area, Tk's "." window, is the one child of the wrapper.
-        self.client = wait_for(lambda: (children(self.window) or [None])[0], what="its client area")[0]
-        wait_for(lambda: len(children(self.client)) == 7, what="its seven widgets")
+        self.client = wait_for(lambda: (children(self.window) or [None])[0],
+                               what="its client area")[0]
+
+        def in_place():
+            # (The long label runs past the window's right edge.)
+            parts = laid_out(self.client, inside=False)
+            placed = {(x, y) for _, x, y, _, _ in parts or ()}
+            if parts and len(parts) == 7 and placed == set(PLACES):
+                return parts
+            return None
+
+        wait_for_settled(in_place, what="its seven widgets in their places")
         return self
 
     def __enter__(self):
@@ -323,11 +409,8 @@ class Corvalet:
 
     def type_into(self, field, text):
         self.click(field)
-        # xdotool types a character that the keyboard lacks by mapping it to a
-        # spare key first; the program must see the new mapping before the key
-        # press, so such characters go slowly.
-        delay = "5" if text.isascii() else "150"
-        run("xdotool", "type", "--delay", delay, "--", text)
+        give_keys_to(text)
+        run("xdotool", "type", "--delay", "5", "--", text)
 
     def replace_text(self, field, text):
         """Selects all a field holds with a triple click, deletes it and types
@@ -395,25 +478,24 @@ class Corvalet:
     def boxes(self):
         return [title for title in TITLES for _ in windows_named(title)]
 
-    def dismiss(self, title):
-        """Waits for the box with `title`, checks that it is the only box
-        shown, and clicks its OK button once it has settled where Tk puts it."""
+    def box(self, title):
+        """Waits for the box with `title` to be on the screen with its layout
+        settled, checks that it is the only box shown, and returns its content
+        window (Tk's toplevel inside the wrapper) and that window's parts."""
         box = wait_for(lambda: (windows_named(title) or [None])[0], what=f'the box "{title}"')
         assert self.boxes() == [title], f"boxes shown: {self.boxes()}"
         inner = wait_for(lambda: (children(box) or [None])[0], what="the box's content")[0]
+        return inner, wait_for_settled(lambda: laid_out(inner), what=f'the box "{title}" laid out')
 
-        def ok_button():
-            # The OK button is the lowest part that is narrower than the box,
-            # once the box and it are on the screen.
-            x, y, width, _ = geometry(inner)
-            parts = [p for p in children(inner) if p[3] < width]
-            if not parts or not viewable(inner):
-                return None
-            button = max(parts, key=lambda p: p[2])
-            return viewable(button[0]) and (x + button[1] + button[3] // 2,
-                                            y + button[2] + button[4] // 2)
-
-        point_at(*wait_for(ok_button, what=f'the OK button of "{title}"'))
+    def dismiss(self, title):
+        """Clicks the OK button of the box with `title` once the box has
+        settled (see box()), and waits for the box to close."""
+        inner, parts = self.box(title)
+        # The OK button is the lowest of the parts that are narrower than
+        # the box; the frames that hold the message and the button span it.
+        x, y, width, _ = geometry(inner)
+        button = max((p for p in parts if p[3] < width), key=lambda p: p[2])
+        point_at(x + button[1] + button[3] // 2, y + button[2] + button[4] // 2)
         run("xdotool", "click", "1")
         wait_for(lambda: not windows_named(title), what=f'the box "{title}" to close')
 
