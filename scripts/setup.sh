@@ -8,7 +8,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config tcl8.6-dev tcl-dev tk8.6-dev li
 # click, type and read the clipboard as a person would; wish, for the same
 # window as plain Tk builds it; and what builds the Debian package (cpack
 # calls file), takes its time from git and checks it.
-TEST_PACKAGES=(clang libclang-rt-14-dev googletest libgtest-dev xvfb xdotool xclip x11-utils
+TEST_PACKAGES=(clang libclang-rt-dev googletest libgtest-dev xvfb xdotool xclip x11-utils
   python3 python3-xlib tk8.6 dpkg-dev file git desktop-file-utils appstream man-db lintian)
 # What the benchmarks need: Google Benchmark, Xlib with XTEST and DAMAGE for
 # timing the window from outside, and wish for the floor.

@@ -72,8 +72,13 @@ class Package(unittest.TestCase):
     def test_desktop_entry_and_metainfo_validate(self):
         entry = self.path("share/applications", f"{APP_ID}.desktop")
         desktop.run("desktop-file-validate", entry)
-        desktop.run("appstreamcli", "validate", "--no-net",
-                    self.path("share/metainfo", f"{APP_ID}.metainfo.xml"))
+        # The project has no homepage to name: AppStream 1.0 warns of that,
+        # and that warning alone is accepted (see the lintian override).
+        result = desktop.run("appstreamcli", "validate", "--no-net",
+                             self.path("share/metainfo", f"{APP_ID}.metainfo.xml"), check=False)
+        findings = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+        self.assertIn(findings, ([], [f"W: {APP_ID}:~: url-homepage-missing"]), result.stdout)
+        self.assertEqual(result.returncode, 3 if findings else 0, result.stdout)
         parser = configparser.ConfigParser(interpolation=None)
         parser.optionxform = str
         parser.read(entry)
@@ -86,7 +91,7 @@ class Package(unittest.TestCase):
         self.assertEqual(fields["Icon"], APP_ID)
 
     def test_debians_checker_finds_no_error_and_no_warning(self):
-        result = subprocess.run(["lintian", "--no-tag-display-limit", self.deb],
+        result = subprocess.run(["lintian", "--tag-display-limit", "0", self.deb],
                                 capture_output=True, text=True, timeout=300, check=False)
         findings = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
         self.assertEqual(findings, [])
