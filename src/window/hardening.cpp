@@ -8,8 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "window/trusted_folders.h"
 
 namespace corvalet {
 namespace {
@@ -34,31 +35,6 @@ Tcl_Obj* GlobalVariable(Tcl_Interp* interp, const char* name, const char* elemen
   return Tcl_GetVar2Ex(interp, name, element, TCL_GLOBAL_ONLY);
 }
 
-// Whether `path` is `folder` or lies inside it.
-bool LiesIn(std::string_view path, std::string_view folder) {
-  while (folder.size() > 1 && folder.ends_with('/')) {
-    folder.remove_suffix(1);
-  }
-  return !folder.empty() && path.starts_with(folder) &&
-         (path.size() == folder.size() || path[folder.size()] == '/' || folder == "/");
-}
-
-class TrustedFolders {
- public:
-  void Add(std::string folder) { folders_.push_back(std::move(folder)); }
-  void Add(const std::vector<std::string>& folders) {
-    folders_.insert(folders_.end(), folders.begin(), folders.end());
-  }
-
-  [[nodiscard]] bool Hold(std::string_view path) const {
-    return std::any_of(folders_.begin(), folders_.end(),
-                       [&](const std::string& folder) { return LiesIn(path, folder); });
-  }
-
- private:
-  std::vector<std::string> folders_;
-};
-
 // Serves the password manager hint for a selection, in pieces as Tk asks.
 int ServeHint(ClientData /*unused*/, int offset, char* buffer, int max_bytes) {
   const auto start = static_cast<std::size_t>(std::max(offset, 0));
@@ -82,9 +58,15 @@ bool KeepToSystemTclDirectories(Interpreter& tcl) {
   }
   TrustedFolders trusted;
   trusted.Add(Tcl_GetString(library));
-  trusted.Add(std::string(tcl.Result()));
-  trusted.Add(ListElements(GlobalVariable(interp, "tcl_pkgPath")));
-  trusted.Add(ListElements(GlobalVariable(interp, "env", "TCLLIBPATH")));
+  trusted.Add(tcl.Result());
+  // The user's TCLLIBPATH is the user's own, but for relative entries, which
+  // would lead to wherever the program is started.
+  for (Tcl_Obj* list :
+       {GlobalVariable(interp, "tcl_pkgPath"), GlobalVariable(interp, "env", "TCLLIBPATH")}) {
+    for (const std::string& folder : ListElements(list)) {
+      trusted.Add(folder);
+    }
+  }
 
   const HeldWord kept(Tcl_NewListObj(0, nullptr), HeldWord::Kind::kPlain);
   for (const std::string& folder : ListElements(GlobalVariable(interp, "auto_path"))) {

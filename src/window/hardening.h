@@ -13,8 +13,9 @@ namespace corvalet {
 // directories; a build in a shared folder would load whatever was planted
 // there. Keeps only the package and module paths that lie in Tcl's own
 // directories (its library, the folder that holds it, the package folders
-// built into Tcl) or in the user's own TCLLIBPATH. Runs after Tcl_Init,
-// before anything is loaded: before Tk_Init.
+// built into Tcl) or in an absolute folder of the user's own TCLLIBPATH (see
+// trusted_folders.h). Runs after Tcl_Init, before anything is loaded: before
+// Tk_Init.
 bool KeepToSystemTclDirectories(Interpreter& tcl);
 
 // Tk's `send` lets any client of the display run Tcl in the program. Deleting

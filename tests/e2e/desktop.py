@@ -37,7 +37,10 @@ INDICATION_LABEL = (10, 20)
 PLACES = (CREDIT_LABEL, GENERATE_BUTTON, CLEAR_BUTTON, COPY_BUTTON, INDICATION_LABEL,
           COUNT_FIELD, OUTPUT_FIELD)
 
-TITLES = ("Values Error", "Generate Error", "Copy Error", "Password Copied!")
+# The program's message boxes, by title, with the kind of icon each shows.
+ICONS = {"Values Error": "error", "Generate Error": "error", "Copy Error": "error",
+         "Password Copied!": "info"}
+TITLES = tuple(ICONS)
 
 
 def run(*command, check=True):
@@ -209,9 +212,8 @@ def set_root_resources(text):
         connection.close()
 
 
-def screenshot(window, path):
-    """Writes what `window` shows as a PNG file; returns (width, height, the
-    number of distinct colours)."""
+def shown(window):
+    """What `window` shows: (width, height, its rows of (red, green, blue))."""
     x = display.Display()
     try:
         resource = x.create_resource_object("window", window)
@@ -219,15 +221,31 @@ def screenshot(window, path):
         image = resource.get_image(0, 0, size.width, size.height, X.ZPixmap, 0xFFFFFFFF)
     finally:
         x.close()
-    pixels = image.data  # 32 bits a pixel: blue, green, red, unused
-    rows, colours = [], set()
-    for y in range(size.height):
-        row = bytearray(b"\0")  # no filter
-        for px in range(size.width):
-            b, g, r = pixels[(y * size.width + px) * 4:(y * size.width + px) * 4 + 3]
-            row += bytes((r, g, b))
-            colours.add((r, g, b))
-        rows.append(bytes(row))
+    data = image.data  # 32 bits a pixel: blue, green, red, unused
+    stride = 4 * size.width
+    rows = [[(data[i + 2], data[i + 1], data[i]) for i in range(start, start + stride, 4)]
+            for start in range(0, stride * size.height, stride)]
+    return size.width, size.height, rows
+
+
+def icon_shown(window):
+    """The kind of message box icon that `window` shows, by its colours: Tk's
+    error icon is a red disc, its information icon a pale blue bulb; None
+    while neither is drawn."""
+    _, _, rows = shown(window)
+    red = sum(1 for row in rows for r, g, b in row if r > 180 and g < 90 and b < 90)
+    blue = sum(1 for row in rows for r, g, b in row if b > r + 40)
+    if red > 100:
+        return "error"
+    return "info" if blue > 30 else None
+
+
+def screenshot(window, path):
+    """Writes what `window` shows as a PNG file; returns (width, height, the
+    number of distinct colours)."""
+    width, height, pixels = shown(window)
+    rows = [b"\0" + bytes(v for px in row for v in px) for row in pixels]  # no filter
+    colours = {px for row in pixels for px in row}
 
     def chunk(kind, data):
         body = kind + data
@@ -235,10 +253,10 @@ def screenshot(window, path):
 
     with open(path, "wb") as png:
         png.write(b"\x89PNG\r\n\x1a\n")
-        png.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size.width, size.height, 8, 2, 0, 0, 0)))
+        png.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
         png.write(chunk(b"IDAT", zlib.compress(b"".join(rows), 9)))
         png.write(chunk(b"IEND", b""))
-    return size.width, size.height, len(colours)
+    return width, height, len(colours)
 
 
 class SelectionClaims:
@@ -488,9 +506,12 @@ class Corvalet:
         return inner, wait_for_settled(lambda: laid_out(inner), what=f'the box "{title}" laid out')
 
     def dismiss(self, title):
-        """Clicks the OK button of the box with `title` once the box has
-        settled (see box()), and waits for the box to close."""
+        """Checks that the box with `title` shows the icon of its kind, clicks
+        its OK button once the box has settled (see box()), and waits for the
+        box to close."""
         inner, parts = self.box(title)
+        icon = wait_for(lambda: icon_shown(inner), what=f'the icon of "{title}"')
+        assert icon == ICONS[title], f'"{title}" shows the {icon} icon'
         # The OK button is the lowest of the parts that are narrower than
         # the box; the frames that hold the message and the button span it.
         x, y, width, _ = geometry(inner)

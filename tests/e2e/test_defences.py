@@ -54,8 +54,9 @@ class Send(unittest.TestCase):
 class ResourceDatabase(unittest.TestCase):
     """Any client of the display may write the X resource database on the
     root window: here with scripts for the entries, which would write out
-    every key typed and every password shown, and with a colour, which is
-    the user's own to choose and must still apply."""
+    every key typed and every password shown, with one variable for both
+    entries, which would show the password in the count field, and with a
+    colour, which is the user's own to choose and must still apply."""
 
     RED = (255, 0, 0)
 
@@ -67,21 +68,24 @@ class ResourceDatabase(unittest.TestCase):
             f"*Entry.validateCommand: {log}; expr 1",
             f"*Entry.invalidCommand: {log}",
             f"*Entry.xScrollCommand: set f [open {self.leak} a]; puts $f scrolled; close $f; list",
+            "*Entry.textVariable: shared",
             "*Entry.background: #ff0000",
         ]) + "\n")
         self.addCleanup(desktop.set_root_resources, None)
 
     def type_and_copy(self, app):
+        """Returns the count field's colour and text after a count and a
+        password are typed and the password copied."""
         app.replace_text(COUNT_FIELD, "16")
         app.replace_text(OUTPUT_FIELD, SECRET)
         app.click(COPY_BUTTON)
         app.dismiss("Password Copied!")
         x, y = COUNT_FIELD
-        return desktop.pixel(app.client, x + 6, y + 6)
+        return desktop.pixel(app.client, x + 6, y + 6), app.field_text(COUNT_FIELD)
 
     def test_the_program_runs_no_script_and_keeps_the_colour(self):
         with Corvalet() as app:
-            self.assertEqual(self.type_and_copy(app), self.RED)
+            self.assertEqual(self.type_and_copy(app), (self.RED, "16"))
             app.click(GENERATE_BUTTON)
             desktop.wait_for(app.output_lines, what="a password")
             self.assertEqual(app.close(), 0)
@@ -89,20 +93,21 @@ class ResourceDatabase(unittest.TestCase):
 
     def test_control_plain_tk_runs_them_with_the_password(self):
         with desktop.plain_tk() as plain:
-            self.assertEqual(self.type_and_copy(plain), self.RED)
+            self.assertEqual(self.type_and_copy(plain), (self.RED, SECRET))
         with open(self.leak, encoding="utf-8") as leak:
             self.assertIn(SECRET, leak.read().splitlines())
 
 
 class CodeBesideTheBinary(unittest.TestCase):
-    """A build in a shared folder: whoever can write beside it plants Tcl in
-    lib/, next to the binary's folder, where Tcl looks for auto-loaded
-    commands (tclIndex), packages (pkgIndex.tcl one folder down) and
-    modules (tcl8/8.6/*.tm)."""
+    """A build in a shared folder, or a start from a downloaded one: whoever
+    can write there plants Tcl in lib/, next to the binary's folder or in the
+    working directory, where Tcl looks for auto-loaded commands (tclIndex),
+    packages (pkgIndex.tcl one folder down) and modules (tcl8/8.6/*.tm)."""
 
     PLANTS = ("tclIndex", "pkgIndex", "module")
 
     def plant(self):
+        """Plants the code in lib/ of a new folder; returns the folder."""
         tree = temporary_folder(self)
         self.marks = os.path.join(tree, "marks")
         lib = os.path.join(tree, "lib")
@@ -116,7 +121,8 @@ class CodeBesideTheBinary(unittest.TestCase):
                 mark = f"set c [open {self.marks} a]; puts $c {name}; close $c"
                 planted.write(f"{header}apply {{{{}} {{{mark}}}}}\n")
         os.makedirs(os.path.join(tree, "build"))
-        return os.path.join(tree, "build")
+        shutil.copy(os.path.join(desktop.REPO, "icon.ico"), tree)
+        return tree
 
     def planted_code_that_ran(self):
         if not os.path.exists(self.marks):
@@ -125,20 +131,36 @@ class CodeBesideTheBinary(unittest.TestCase):
             return set(marks.read().split())
 
     def test_the_program_loads_none_of_it(self):
-        build = self.plant()
-        program = shutil.copy(desktop.PROGRAM, build)
-        with Corvalet(program=program) as app:
-            self.assertTrue(app.icon_set())  # a package was loaded
-            app.click(COPY_BUTTON)  # and a command auto-loaded, for the box
-            app.dismiss("Copy Error")
-            self.assertEqual(app.error_lines(), [])
-        self.assertEqual(self.planted_code_that_ran(), set())
+        # Beside the binary; and with the user's TCLLIBPATH naming a folder
+        # whose name lib's extends, or naming lib relative to the working
+        # directory that holds it.
+        tree = self.plant()
+        beside = shutil.copy(desktop.PROGRAM, os.path.join(tree, "build"))
+        for name, program, path, cwd in (
+                ("beside the binary", beside, None, desktop.REPO),
+                ("TCLLIBPATH of a name that lib extends", beside, os.path.join(tree, "li"),
+                 desktop.REPO),
+                ("TCLLIBPATH relative to the working directory", desktop.PROGRAM, "lib", tree)):
+            with self.subTest(name):
+                env = dict(os.environ, TCLLIBPATH=path) if path else None
+                with Corvalet(program=program, cwd=cwd, env=env) as app:
+                    self.assertTrue(app.icon_set())  # a package was loaded
+                    app.click(COPY_BUTTON)  # and a command auto-loaded, for the box
+                    app.dismiss("Copy Error")
+                    self.assertEqual(app.error_lines(), [])
+                self.assertEqual(self.planted_code_that_ran(), set())
 
     def test_control_plain_tk_runs_all_of_it(self):
-        build = self.plant()
-        wish = shutil.copy(desktop.WISH, build)
+        tree = self.plant()
+        wish = shutil.copy(desktop.WISH, os.path.join(tree, "build"))
         with desktop.plain_tk(program=wish):
             desktop.wait_for(lambda: self.planted_code_that_ran() == set(self.PLANTS),
+                             what="the planted code to run")
+
+    def test_control_plain_tk_runs_it_from_a_relative_tcllibpath(self):
+        tree = self.plant()
+        with desktop.plain_tk(cwd=tree, env=dict(os.environ, TCLLIBPATH="lib")):
+            desktop.wait_for(lambda: {"tclIndex", "pkgIndex"} <= self.planted_code_that_ran(),
                              what="the planted code to run")
 
 

@@ -56,6 +56,8 @@ TEST_F(IconFileTest, WhatIsNoIconIsRefusedAtOnceWithItsReason) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // no writer: a blocking open would wait for ever
   const std::string missing = Path("missing.ico");
   const std::string large = SparseFile("large.ico", kLargestIconFile + 1);
+  // Refused by its size alone, before any room is made for it.
+  const std::string huge = SparseFile("huge.ico", off_t{1} << 40);
   const struct {
     std::string path;
     std::string problem;
@@ -65,6 +67,7 @@ TEST_F(IconFileTest, WhatIsNoIconIsRefusedAtOnceWithItsReason) {
       {"/dev/zero", "/dev/zero: not a regular file"},
       {missing, missing + ": No such file or directory"},
       {large, large + ": larger than 1 MiB"},
+      {huge, huge + ": larger than 1 MiB"},
   };
   for (const auto& [path, problem] : cases) {
     const IconFile icon = ReadIconFile(path.c_str());

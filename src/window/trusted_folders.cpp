@@ -1,0 +1,45 @@
+#include "window/trusted_folders.h"
+
+#include <algorithm>
+
+namespace corvalet {
+
+bool IsPlainAbsolutePath(std::string_view path) {
+  if (!path.starts_with('/')) {
+    return false;
+  }
+  path.remove_prefix(1);
+  if (path.ends_with('/')) {
+    path.remove_suffix(1);
+  }
+  while (!path.empty()) {
+    const std::string_view component = path.substr(0, path.find('/'));
+    if (component.empty() || component == "." || component == "..") {
+      return false;
+    }
+    path.remove_prefix(std::min(path.size(), component.size() + 1));
+  }
+  return true;
+}
+
+void TrustedFolders::Add(std::string_view folder) {
+  if (!IsPlainAbsolutePath(folder)) {
+    return;
+  }
+  while (folder.size() > 1 && folder.ends_with('/')) {
+    folder.remove_suffix(1);
+  }
+  folders_.emplace_back(folder);
+}
+
+bool TrustedFolders::Hold(std::string_view path) const {
+  if (!IsPlainAbsolutePath(path)) {
+    return false;
+  }
+  return std::any_of(folders_.begin(), folders_.end(), [&](const std::string& folder) {
+    return path.starts_with(folder) &&
+           (path.size() == folder.size() || path[folder.size()] == '/' || folder == "/");
+  });
+}
+
+}  // namespace corvalet
