@@ -115,12 +115,16 @@ class StartUp(unittest.TestCase):
                 self.assertEqual(app.close(), 0)
                 self.assertEqual(app.error_lines(), [])
 
+    def random_source_with(self, fault):
+        """The environment for a run whose getrandom has `fault` (see
+        getrandom_faults.cpp). (Under AddressSanitizer, its runtime then no
+        longer comes first.)"""
+        return dict(os.environ, LD_PRELOAD=os.environ["CORVALET_GETRANDOM_FAULTS"],
+                    CORVALET_GETRANDOM_FAULT=fault,
+                    ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+
     def test_a_random_source_that_fails_leaves_no_password_and_says_so(self):
-        # The C library's getrandom is replaced by one that always fails.
-        # (Under AddressSanitizer, its runtime then no longer comes first.)
-        env = dict(os.environ, LD_PRELOAD=os.environ["CORVALET_FAILING_GETRANDOM"],
-                   ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
-        with Corvalet(env=env) as app:
+        with Corvalet(env=self.random_source_with("fail")) as app:
             app.replace_text(OUTPUT_FIELD, "an earlier password")
             app.replace_text(COUNT_FIELD, "16")
             app.click(GENERATE_BUTTON)
@@ -129,6 +133,16 @@ class StartUp(unittest.TestCase):
             self.assertEqual(app.output_lines(), [])
             self.assertEqual(app.error_lines(),
                              ["corvalet: no password made: the system's random source failed"])
+
+    def test_a_random_source_read_interrupted_or_in_part_still_makes_the_password(self):
+        with Corvalet(env=self.random_source_with("interrupt")) as app:
+            app.replace_text(COUNT_FIELD, "299")
+            app.click(GENERATE_BUTTON)
+            desktop.wait_for(app.output_lines, what="a password")
+            self.assertEqual(app.output_lines(), ["Password generated!"])
+            self.assertEqual(len(app.field_text(OUTPUT_FIELD)), 299)
+            self.assertEqual(app.boxes(), [])
+            self.assertEqual(app.error_lines(), [])
 
     def test_without_an_icon_file_the_window_runs_without_an_icon(self):
         with tempfile.TemporaryDirectory() as empty:
