@@ -34,6 +34,24 @@ class Window(desktop.WindowTestCase):
         self.assertEqual(self.app.field_text(OUTPUT_FIELD), "")
         self.assertEqual(self.app.error_lines(), [])
 
+    def test_window_looks_as_plain_tk_draws_the_same_window(self):
+        # Texts, fonts, colours, widths and borders, pixel for pixel, against
+        # the same widgets made by a plain Tk script (plain_tk.tcl), with the
+        # pointer away from them all and both fields empty.
+        desktop.point_at(1000, 700)
+
+        def drawn(app):
+            return desktop.wait_for_settled(lambda: desktop.shown(app.client),
+                                            what="the window drawn")
+
+        ours = drawn(self.app)
+        self.assertEqual(self.app.close(), 0)  # one window of the name at a time
+        with desktop.plain_tk() as plain:
+            theirs = drawn(plain)
+        differ = sum(a != b for row, other in zip(ours[2], theirs[2]) for a, b in zip(row, other))
+        self.assertEqual(ours[:2], theirs[:2])
+        self.assertEqual(differ, 0, f"{differ} pixels differ")
+
     def test_screenshot_shows_the_window_with_a_password(self):
         # The README's picture: ./scripts/screenshot makes it with this test.
         path = os.environ.get("CORVALET_SCREENSHOT") or os.path.join(
