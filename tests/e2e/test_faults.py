@@ -2,6 +2,7 @@
 pasted, many presses, a missing or broken icon, no window system, and standard
 output closed, broken or never read."""
 
+import collections
 import fcntl
 import os
 import subprocess
@@ -140,7 +141,12 @@ class StartUp(unittest.TestCase):
             app.click(GENERATE_BUTTON)
             desktop.wait_for(app.output_lines, what="a password")
             self.assertEqual(app.output_lines(), ["Password generated!"])
-            self.assertEqual(len(app.field_text(OUTPUT_FIELD)), 299)
+            password = app.field_text(OUTPUT_FIELD)
+            self.assertEqual(len(password), 299)
+            # Drawn from all the bytes it asked for: in 299 fair draws from 91
+            # no character comes 40 times but far less than once in 10^18,
+            # while bytes left unread, zeros, draw "<" again and again.
+            self.assertLess(max(collections.Counter(password).values()), 40)
             self.assertEqual(app.boxes(), [])
             self.assertEqual(app.error_lines(), [])
 
