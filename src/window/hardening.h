@@ -23,6 +23,13 @@ bool KeepToSystemTclDirectories(Interpreter& tcl);
 // applications. Runs after Tk_Init, before the event loop.
 bool WithdrawFromSend(Interpreter& tcl);
 
+// Keeps the X resource database, which any client of the display can write,
+// to the look of the windows: every other option of every kind of widget the
+// program and its message boxes show is pinned to Tk's default (see
+// option_pins.h), and the main window, made before, is set back to them. Runs
+// after Tk_Init, before any widget is made.
+bool KeepResourceDatabaseToTheLook(Interpreter& tcl);
+
 // Offers the PRIMARY selection of the entry at `path`, which the user makes by
 // selecting its text, with the same hint as a copy to the clipboard, so that
 // clipboard managers that keep PRIMARY leave the password out of their history.

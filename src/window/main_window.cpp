@@ -187,7 +187,7 @@ int RunMainWindow(const char* program_path) {
   if (Tk_Init(interp) != TCL_OK) {
     return Fail(tcl, "corvalet: cannot open the window");
   }
-  if (!WithdrawFromSend(tcl)) {
+  if (!WithdrawFromSend(tcl) || !KeepResourceDatabaseToTheLook(tcl)) {
     return Fail(tcl);
   }
 

@@ -13,7 +13,8 @@ import tempfile
 import unittest
 
 import desktop
-from desktop import COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD, Corvalet
+from desktop import (CLEAR_BUTTON, COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD,
+                     Corvalet)
 
 SECRET = "<a secret of the user's>"
 
@@ -53,9 +54,11 @@ class Send(unittest.TestCase):
 
 class ResourceDatabase(unittest.TestCase):
     """Any client of the display may write the X resource database on the
-    root window: here with scripts for the entries, which would write out
-    every key typed and every password shown, with one variable for both
-    entries, which would show the password in the count field, and with a
+    root window. Here it holds a script for every option that Tk runs as one,
+    for every widget and for the widgets of the message boxes: those of the
+    entries would write out every key typed and every password shown, and
+    -takefocus runs whenever Tab moves the focus. With them go one variable
+    for every entry, which would show the password in the count field, and a
     colour, which is the user's own to choose and must still apply."""
 
     RED = (255, 0, 0)
@@ -63,39 +66,76 @@ class ResourceDatabase(unittest.TestCase):
     def setUp(self):
         self.leak = os.path.join(temporary_folder(self), "leak")
         log = f"set f [open {self.leak} a]; puts $f %P; close $f"
+
+        def mark(name):
+            return f"apply {{args {{set f [open {self.leak} a]; puts $f {name}; close $f; return 1}}}}"
+
         desktop.set_root_resources("\n".join([
-            "*Entry.validate: all",
-            f"*Entry.validateCommand: {log}; expr 1",
-            f"*Entry.invalidCommand: {log}",
-            f"*Entry.xScrollCommand: set f [open {self.leak} a]; puts $f scrolled; close $f; list",
+            f"*takeFocus: {mark('takeFocus')}",
+            f"*Dialog*takeFocus: {mark('box-takeFocus')}",
+            f"*command: {mark('command')}",
+            "*validate: all",
+            f"*validateCommand: {log}; expr 1",
+            f"*invalidCommand: {log}",
+            f"*xScrollCommand: {mark('xScrollCommand')}",
             "*Entry.textVariable: shared",
             "*Entry.background: #ff0000",
         ]) + "\n")
         self.addCleanup(desktop.set_root_resources, None)
 
-    def type_and_copy(self, app):
-        """Returns the count field's colour and text after a count and a
-        password are typed and the password copied."""
+    def leaked(self):
+        if not os.path.exists(self.leak):
+            return []
+        with open(self.leak, encoding="utf-8") as leak:
+            return leak.read().splitlines()
+
+    @staticmethod
+    def tab_around(app, title=None):
+        """Presses Tab a few times in the main window or, with `title`, in
+        that box, with the pointer over it."""
+        if title is None:
+            x, y, width, height = desktop.geometry(app.client)
+        else:
+            x, y, width, height = desktop.geometry(app.box(title)[0])
+        desktop.point_at(x + width // 2, y + height // 3)
+        desktop.run("xdotool", "key", "--delay", "20", *["Tab"] * 8)
+
+    def type_tab_and_copy(self, app):
+        """Types a count and a password, moves the focus around by Tab, and
+        copies the password, pressing Tab in the box too; returns the count
+        field's colour and text."""
         app.replace_text(COUNT_FIELD, "16")
         app.replace_text(OUTPUT_FIELD, SECRET)
+        self.tab_around(app)
         app.click(COPY_BUTTON)
+        self.tab_around(app, "Password Copied!")
         app.dismiss("Password Copied!")
         x, y = COUNT_FIELD
         return desktop.pixel(app.client, x + 6, y + 6), app.field_text(COUNT_FIELD)
 
     def test_the_program_runs_no_script_and_keeps_the_colour(self):
         with Corvalet() as app:
-            self.assertEqual(self.type_and_copy(app), (self.RED, "16"))
+            self.assertEqual(self.type_tab_and_copy(app), (self.RED, "16"))
             app.click(GENERATE_BUTTON)
             desktop.wait_for(app.output_lines, what="a password")
+            # Every other kind of box, with Tab pressed in it.
+            app.click(CLEAR_BUTTON)
+            for press, title in ((COPY_BUTTON, "Copy Error"), (GENERATE_BUTTON, "Values Error")):
+                app.click(press)
+                self.tab_around(app, title)
+                app.dismiss(title)
+            self.tab_around(app)
+            self.assertEqual(app.error_lines(), [])
             self.assertEqual(app.close(), 0)
-        self.assertFalse(os.path.exists(self.leak))
+        self.assertEqual(self.leaked(), [])
 
     def test_control_plain_tk_runs_them_with_the_password(self):
         with desktop.plain_tk() as plain:
-            self.assertEqual(self.type_and_copy(plain), (self.RED, SECRET))
-        with open(self.leak, encoding="utf-8") as leak:
-            self.assertIn(SECRET, leak.read().splitlines())
+            self.assertEqual(self.type_tab_and_copy(plain), (self.RED, SECRET))
+            plain.click(GENERATE_BUTTON)  # which has no command of its own there
+            desktop.wait_for(lambda: "command" in self.leaked(), what="the command to run")
+        self.assertLessEqual({SECRET, "takeFocus", "box-takeFocus", "xScrollCommand"},
+                             set(self.leaked()))
 
 
 class CodeBesideTheBinary(unittest.TestCase):
