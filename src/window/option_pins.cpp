@@ -48,6 +48,7 @@ std::vector<OptionPin> PinsToTheDefaults(const std::vector<OptionTable>& tables)
     }
   }
   std::vector<OptionPin> pins;
+  pins.reserve(any_widget.size() + by_class.size());
   for (const auto& [name, value] : any_widget) {
     pins.push_back({"*" + name, value.value_or("")});
   }

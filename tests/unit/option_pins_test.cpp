@@ -9,6 +9,7 @@ namespace {
 
 // Two kinds of widget as Tk's tables list them, cut short.
 const std::vector<OptionTable> kTables = {
+    // NOLINT(cert-err58-cpp): a test's table
     {"Label",
      {{"-takefocus", "takeFocus", "TakeFocus", "0"},
       {"-textvariable", "textVariable", "Variable", ""},
