@@ -1,5 +1,7 @@
 #include "window/hardening.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlibint.h>
 #include <tcl.h>
 #include <tk.h>
 
@@ -12,12 +14,11 @@
 #include <vector>
 
 #include "window/option_pins.h"
+#include "window/selection_pieces.h"
 #include "window/trusted_folders.h"
 
 namespace corvalet {
 namespace {
-
-constexpr std::string_view kPasswordManagerHint = "secret";
 
 // The elements of a Tcl list; none when `list` is null or no list.
 std::vector<std::string> ListElements(Tcl_Obj* list) {
@@ -35,18 +36,6 @@ std::vector<std::string> ListElements(Tcl_Obj* list) {
 
 Tcl_Obj* GlobalVariable(Tcl_Interp* interp, const char* name, const char* element = nullptr) {
   return Tcl_GetVar2Ex(interp, name, element, TCL_GLOBAL_ONLY);
-}
-
-// Serves the password manager hint for a selection, in pieces as Tk asks.
-int ServeHint(ClientData /*unused*/, int offset, char* buffer, int max_bytes) {
-  const auto start = static_cast<std::size_t>(std::max(offset, 0));
-  if (start >= kPasswordManagerHint.size()) {
-    return 0;
-  }
-  const std::size_t count =
-      std::min(kPasswordManagerHint.size() - start, static_cast<std::size_t>(max_bytes));
-  std::memcpy(buffer, kPasswordManagerHint.data() + start, count);
-  return static_cast<int>(count);
 }
 
 // The kinds of widget that the window and Tk's message box are made of, with
@@ -91,7 +80,44 @@ bool ReadOptionTable(Interpreter& tcl, const char* path, OptionTable& table) {
   return true;
 }
 
+// Deeper than any chain of calls from the event loop to a selection handler.
+constexpr std::size_t kStackToWipe = 64 * 1024;
+
+// Wipes the stack below the caller: the frames of whatever ran before at
+// that depth, and so returned, never a live one.
+[[gnu::noinline]] void WipeStackBelow() {
+  std::array<char, kStackToWipe> unused;  // NOLINT(*-member-init): written here
+  explicit_bzero(unused.data(), unused.size());
+}
+
+void WipeServingCopies(Display* display) {
+  WipeStackBelow();
+  XFlush(display);
+  // Xlib's private fields: the buffer holds no request once it is flushed.
+  auto* xlib = reinterpret_cast<_XDisplay*>(display);  // NOLINT(*-reinterpret-cast)
+  explicit_bzero(xlib->buffer, static_cast<std::size_t>(xlib->bufmax - xlib->buffer));
+}
+
+// Sees every event before Tk does. A request for a selection is handed to
+// Tk here, and the copies wiped once Tk has answered it; any other event
+// goes on to Tk as usual. (A long selection is answered in pieces, inside
+// the first call; requests that come meanwhile go the usual way, and are
+// wiped after with the first.)
+int AnswerSelectionRequestsAndWipe(ClientData /*unused*/, XEvent* event) {
+  static bool answering = false;
+  if (event->type != SelectionRequest || answering) {
+    return 0;
+  }
+  answering = true;
+  Tk_HandleEvent(event);
+  answering = false;
+  WipeServingCopies(event->xselectionrequest.display);
+  return 1;
+}
+
 }  // namespace
+
+void WipeWhatServingLeaves() { Tk_CreateGenericHandler(AnswerSelectionRequestsAndWipe, nullptr); }
 
 bool KeepResourceDatabaseToTheLook(Interpreter& tcl) {
   // Each kind's table is read from a widget made for it and gone before it
@@ -193,9 +219,8 @@ bool MarkPrimarySelectionAsSecret(Interpreter& tcl, const char* path) {
     tcl.Report("corvalet: cannot mark the selection as a password");
     return false;
   }
-  Tk_CreateSelHandler(field, Tk_InternAtom(field, "PRIMARY"),
-                      Tk_InternAtom(field, "x-kde-passwordManagerHint"), ServeHint, nullptr,
-                      Tk_InternAtom(field, "STRING"));
+  Tk_CreateSelHandler(field, XA_PRIMARY, Tk_InternAtom(field, kPasswordManagerHintTarget),
+                      ServePasswordManagerHint, nullptr, XA_STRING);
   return true;
 }
 

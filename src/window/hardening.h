@@ -35,6 +35,13 @@ bool KeepResourceDatabaseToTheLook(Interpreter& tcl);
 // clipboard managers that keep PRIMARY leave the password out of their history.
 bool MarkPrimarySelectionAsSecret(Interpreter& tcl, const char* path);
 
+// Serving a selection leaves copies of its text behind that nobody wipes: Tk
+// puts each piece it serves on its stack, and Xlib copies it into its buffer
+// of requests. Each request for a selection is answered at once, and then
+// both are wiped: the stack below the event loop, and Xlib's buffer, once
+// flushed. Runs after Tk_Init.
+void WipeWhatServingLeaves();
+
 }  // namespace corvalet
 
 #endif  // CORVALET_WINDOW_HARDENING_H_

@@ -15,6 +15,7 @@
 #include "window/icon_file.h"
 #include "window/interpreter.h"
 #include "window/standard_streams.h"
+#include "window/tk_clipboard.h"
 #include "window/tk_operations.h"
 #include "window/window_operations.h"
 
@@ -190,6 +191,7 @@ int RunMainWindow(const char* program_path) {
   if (!WithdrawFromSend(tcl) || !KeepResourceDatabaseToTheLook(tcl)) {
     return Fail(tcl);
   }
+  WipeWhatServingLeaves();
 
   CreateActionCommand(tcl, generate_command);
   CreateActionCommand(tcl, clear_command);

@@ -1,5 +1,5 @@
-// The operations the actions use, done with Tk: the text fields, the message
-// box and the clipboard.
+// The operations the actions use, done with Tk: the text fields and the
+// message box (the clipboard is tk_clipboard.h's).
 #ifndef CORVALET_WINDOW_TK_OPERATIONS_H_
 #define CORVALET_WINDOW_TK_OPERATIONS_H_
 
@@ -31,17 +31,6 @@ class TkMessageBox final : public MessageBox {
   explicit TkMessageBox(Interpreter& tcl) : tcl_(tcl) {}
 
   void Show(MessageKind kind, std::string_view title, std::string_view message) override;
-
- private:
-  Interpreter& tcl_;
-};
-
-// The CLIPBOARD selection, served by the main window.
-class TkClipboard final : public Clipboard {
- public:
-  explicit TkClipboard(Interpreter& tcl) : tcl_(tcl) {}
-
-  bool Replace(std::string_view utf8) override;
 
  private:
   Interpreter& tcl_;

@@ -259,6 +259,33 @@ def screenshot(window, path):
     return width, height, len(colours)
 
 
+def round_trip(window):
+    """Waits until the program that made `window` has handled every event
+    sent to it before: it is asked for a selection that nobody owns, and it
+    answers, in turn, that there is none."""
+    x = display.Display()
+    try:
+        requestor = x.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        unowned = x.intern_atom("CORVALET_TEST_NOBODY_OWNS_THIS")
+        request = protocol.event.SelectionRequest(
+            time=X.CurrentTime, owner=x.create_resource_object("window", window),
+            requestor=requestor, selection=unowned, target=Xatom.STRING, property=unowned)
+        request.send_event = 1
+        x.create_resource_object("window", window).send_event(request)
+        x.sync()
+
+        def answered():
+            while x.pending_events():
+                event = x.next_event()
+                if event.type == X.SelectionNotify and event.selection == unowned:
+                    return True
+            return False
+
+        wait_for(answered, what="the program to answer")
+    finally:
+        x.close()
+
+
 class SelectionClaims:
     """Watches who claims a selection, as a clipboard manager does: XFixes
     reports each change of owner."""

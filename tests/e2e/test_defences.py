@@ -7,7 +7,9 @@ able to fail."""
 
 import os
 import re
+import secrets
 import shutil
+import string
 import subprocess
 import tempfile
 import unittest
@@ -258,6 +260,91 @@ class Memory(unittest.TestCase):
             self.assertEqual(os.stat(f"/proc/{pid}/mem").st_uid,
                              65534 if self.unprivileged else os.geteuid())
             self.assertEqual(self.read_memory(pid), "16")
+
+
+class CopiesOfThePassword(unittest.TestCase):
+    """What a copy leaves of the password in the program's memory, as root
+    reads it (no other process may, see Memory): Tk's own clipboard keeps
+    what it was given until the program ends, and serving a selection leaves
+    copies on the stack and in Xlib's buffer. Each stage is read from a
+    snapshot of the writable memory, taken before anything else happens."""
+
+    # Any other copy would lie there: the rest of the memory is read-only.
+    WRITABLE = re.compile(r"^([0-9a-f]+)-([0-9a-f]+) rw")
+    # The sanitizers' shadow memory, which holds no text, is terabytes large.
+    LARGEST_MAPPING = 1 << 30
+
+    def setUp(self):
+        self.as_root = [] if os.geteuid() == 0 else ["sudo", "-n"]
+        if self.as_root and desktop.run("sudo", "-n", "true", check=False).returncode != 0:
+            self.skipTest("reading the program's memory takes root, or sudo with no password")
+        self.folder = temporary_folder(self)
+
+    def snapshot(self, app, stage):
+        reader = ("import re, sys\n"
+                  "pid, path, largest = sys.argv[1], sys.argv[2], int(sys.argv[3])\n"
+                  f"writable = re.compile({self.WRITABLE.pattern!r})\n"
+                  "with open(f'/proc/{pid}/maps') as maps, \\\n"
+                  "        open(f'/proc/{pid}/mem', 'rb', 0) as mem, open(path, 'wb') as out:\n"
+                  "    for line in maps:\n"
+                  "        found = writable.match(line)\n"
+                  "        if found:\n"
+                  "            start, end = (int(bound, 16) for bound in found.groups())\n"
+                  "            if end - start <= largest:\n"
+                  "                mem.seek(start)\n"
+                  "                out.write(mem.read(end - start) + bytes(1))\n")
+        path = os.path.join(self.folder, stage)
+        subprocess.run([*self.as_root, "/usr/bin/python3", "-c", reader, str(app.process.pid), path,
+                        str(self.LARGEST_MAPPING)], check=True, timeout=60)
+        return path
+
+    def counts(self, program, password=None):
+        """The copies of the password at each stage: made (generated, or
+        typed as `password`), copied, pasted by another program, and once
+        another program has taken the clipboard."""
+        snapshots = {}
+        with program() as app:
+            if password is None:
+                app.replace_text(COUNT_FIELD, "299")
+                app.click(GENERATE_BUTTON)
+                desktop.wait_for(app.output_lines, what="a password")
+            else:
+                app.replace_text(OUTPUT_FIELD, password)
+            snapshots["made"] = self.snapshot(app, "made")
+            app.click(COPY_BUTTON)
+            app.dismiss("Password Copied!")
+            snapshots["copied"] = self.snapshot(app, "copied")
+            pasted = desktop.clipboard()
+            desktop.round_trip(app.window)  # done with the paste, and what follows it
+            snapshots["pasted"] = self.snapshot(app, "pasted")
+            desktop.own_selection("someone else's text")
+            desktop.round_trip(app.window)  # has seen that it lost the clipboard
+            snapshots["taken"] = self.snapshot(app, "taken")
+        self.assertEqual(len(pasted), 299)
+        needle = pasted.encode()
+        counts = {}
+        for stage, path in snapshots.items():
+            with open(path, "rb") as memory:
+                counts[stage] = memory.read().count(needle)
+        return counts
+
+    def plain_tk_counts(self):
+        alphabet = string.ascii_letters + string.digits
+        return self.counts(desktop.plain_tk,
+                           "".join(secrets.choice(alphabet) for _ in range(299)))
+
+    def test_the_clipboard_keeps_one_copy_and_wipes_it_when_taken(self):
+        counts = self.counts(Corvalet)
+        plain = self.plain_tk_counts()
+        # The field's own copy, then the clipboard's one, then the field's again.
+        self.assertEqual(counts, {"made": 1, "copied": 2, "pasted": 2, "taken": 1})
+        self.assertLessEqual(counts["copied"], plain["copied"])
+
+    def test_control_plain_tk_keeps_its_copies_when_the_clipboard_is_taken(self):
+        plain = self.plain_tk_counts()
+        self.assertGreater(plain["copied"], plain["made"])
+        self.assertGreater(plain["pasted"], plain["copied"])
+        self.assertGreaterEqual(plain["taken"], plain["pasted"])
 
 
 class PrimarySelection(unittest.TestCase):

@@ -1,0 +1,36 @@
+#include "window/selection_pieces.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string_view>
+
+namespace corvalet {
+namespace {
+
+TEST(ServePieceTest, ServesThePieceAskedForAndNothingPastTheEnd) {
+  const struct {
+    const char* name;
+    int offset;
+    int max_bytes;
+    std::string_view piece;
+  } cases[] = {
+      {"all at once", 0, 4000, "secret"},
+      {"the first piece", 0, 4, "secr"},
+      {"a piece in the middle", 2, 3, "cre"},
+      {"the last piece, shorter", 4, 4, "et"},
+      {"at the end", 6, 4, ""},
+      {"past the end", 7000, 4, ""},
+      {"no room", 0, 0, ""},
+  };
+  for (const auto& [name, offset, max_bytes, piece] : cases) {
+    std::array<char, 16> buffer{};
+    const int served = ServePiece("secret", offset, buffer.data(), max_bytes);
+    EXPECT_EQ(std::string_view(buffer.data(), static_cast<std::size_t>(served)), piece) << name;
+    // Nothing is written past what was served.
+    EXPECT_EQ(buffer[static_cast<std::size_t>(served)], '\0') << name;
+  }
+}
+
+}  // namespace
+}  // namespace corvalet
