@@ -35,6 +35,14 @@ bool KeepResourceDatabaseToTheLook(Interpreter& tcl);
 // clipboard managers that keep PRIMARY leave the password out of their history.
 bool MarkPrimarySelectionAsSecret(Interpreter& tcl, const char* path);
 
+// Any client can own a selection and answer a paste with a transfer that
+// never ends, and Tk's retrieval gathers it all, until the program runs out
+// of memory. Every paste into a field (Tk's bindings all go through
+// ::tk::GetSelection) is given up, with one line on standard error, once it
+// passes a limit far above any text a field is for; nothing is inserted.
+// Runs after Tk_Init.
+void KeepPastesBounded(Interpreter& tcl);
+
 // Serving a selection leaves copies of its text behind that nobody wipes: Tk
 // puts each piece it serves on its stack, and Xlib copies it into its buffer
 // of requests. Each request for a selection is answered at once, and then

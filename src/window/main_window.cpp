@@ -191,6 +191,7 @@ int RunMainWindow(const char* program_path) {
   if (!WithdrawFromSend(tcl) || !KeepResourceDatabaseToTheLook(tcl)) {
     return Fail(tcl);
   }
+  KeepPastesBounded(tcl);
   WipeWhatServingLeaves();
 
   CreateActionCommand(tcl, generate_command);

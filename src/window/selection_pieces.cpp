@@ -19,4 +19,14 @@ int ServePasswordManagerHint(void* /*unused*/, int offset, char* buffer, int max
   return ServePiece(kPasswordManagerHint, offset, buffer, max_bytes);
 }
 
+bool PastedText::Append(std::string_view piece) {
+  if (given_up_ || piece.size() > limit_ - text_.size()) {
+    given_up_ = true;
+    text_ = SecretUtf8();
+    return false;
+  }
+  text_.append(piece);
+  return true;
+}
+
 }  // namespace corvalet

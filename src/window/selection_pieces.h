@@ -1,9 +1,12 @@
 // Text that crosses an X selection, which Tk moves in pieces: served out a
-// piece at a time as Tk asks.
+// piece at a time as Tk asks, and taken in a piece at a time, to a limit.
 #ifndef CORVALET_WINDOW_SELECTION_PIECES_H_
 #define CORVALET_WINDOW_SELECTION_PIECES_H_
 
+#include <cstddef>
 #include <string_view>
+
+#include "generation/secret_text.h"
 
 namespace corvalet {
 
@@ -19,6 +22,27 @@ constexpr std::string_view kPasswordManagerHint = "secret";
 
 // A selection handler, of Tk's type, that serves the hint.
 int ServePasswordManagerHint(void* /*unused*/, int offset, char* buffer, int max_bytes);
+
+// A pasted text as its pieces come in. Another client serves it, and may
+// serve without end: past `limit` bytes the text is given up, emptied, and
+// takes nothing more.
+class PastedText {
+ public:
+  explicit PastedText(std::size_t limit) : limit_(limit) {}
+
+  // Appends `piece`; false, with the text given up, when it would take the
+  // text past the limit, and once it has been.
+  bool Append(std::string_view piece);
+
+  [[nodiscard]] bool given_up() const { return given_up_; }
+  [[nodiscard]] std::string_view view() const { return text_.view(); }
+
+ private:
+  std::size_t limit_;
+  bool given_up_ = false;
+  // It may hold a password pasted from elsewhere.
+  SecretUtf8 text_;
+};
 
 }  // namespace corvalet
 

@@ -347,6 +347,63 @@ class CopiesOfThePassword(unittest.TestCase):
         self.assertGreaterEqual(plain["taken"], plain["pasted"])
 
 
+class EndlessPaste(unittest.TestCase):
+    """Another client owns the clipboard, or PRIMARY, and answers a paste into
+    the count field with an INCR transfer that never ends (endless_paste.py).
+    Plain Tk gathers it until it runs out of memory, and falls."""
+
+    # More than the program may take for a paste, its limit of 16 MiB with
+    # what gathering it costs; far less than a transfer without end takes.
+    MEMORY = 192 << 20
+    HOW = {"CLIPBOARD": ("key", "ctrl+v"), "PRIMARY": ("click", "2")}
+
+    @staticmethod
+    def memory(app, field="VmRSS"):
+        """Resident memory, now or (VmHWM) at its peak, in bytes."""
+        with open(f"/proc/{app.process.pid}/status") as status:
+            return int(re.search(rf"^{field}:\s+(\d+) kB", status.read(), re.M).group(1)) << 10
+
+    def paste_endlessly(self, app, selection):
+        before = desktop.selection_owner(selection)
+        owner = subprocess.Popen(["/usr/bin/python3", os.path.join(desktop.HERE, "endless_paste.py"),
+                                  selection])
+        self.addCleanup(owner.wait, timeout=10)
+        self.addCleanup(owner.kill)
+        desktop.wait_for(lambda: desktop.selection_owner(selection) not in (0, before),
+                         what=f"the endless paste to own {selection}")
+        app.click(COUNT_FIELD)
+        desktop.run("xdotool", *self.HOW[selection])
+        return owner
+
+    def test_the_program_gives_the_paste_up_and_keeps_its_text(self):
+        for selection in self.HOW:
+            with self.subTest(selection), Corvalet() as app:
+                app.replace_text(COUNT_FIELD, "16")
+                start = self.memory(app)
+                owner = self.paste_endlessly(app, selection)
+                # Should the paste not end, the wait ends as it passes the mark.
+                desktop.wait_for(lambda: app.error_lines() or
+                                 self.memory(app, "VmHWM") - start > self.MEMORY,
+                                 what="the paste to be given up")
+                owner.kill()
+                self.assertLess(self.memory(app, "VmHWM") - start, self.MEMORY)
+                self.assertEqual(app.error_lines(),
+                                 ["corvalet: a paste of more than 16 MiB was left out"])
+                self.assertEqual(app.field_text(COUNT_FIELD), "16")
+                # A paste of the usual kind goes in as before.
+                app.replace_text(COUNT_FIELD, "")
+                desktop.paste("12")
+                self.assertEqual(app.field_text(COUNT_FIELD), "12")
+
+    def test_control_plain_tk_gathers_it_without_end(self):
+        with desktop.plain_tk() as plain:
+            start = self.memory(plain)
+            self.paste_endlessly(plain, "CLIPBOARD")
+            desktop.wait_for(lambda: self.memory(plain) - start > self.MEMORY,
+                             what="plain Tk to gather more")
+            plain.kill()
+
+
 class PrimarySelection(unittest.TestCase):
     """Selecting the password puts it on PRIMARY, which clipboard managers
     may keep in their history unless it carries the password hint."""

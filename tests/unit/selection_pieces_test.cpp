@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace corvalet {
@@ -29,6 +30,28 @@ TEST(ServePieceTest, ServesThePieceAskedForAndNothingPastTheEnd) {
     EXPECT_EQ(std::string_view(buffer.data(), static_cast<std::size_t>(served)), piece) << name;
     // Nothing is written past what was served.
     EXPECT_EQ(buffer[static_cast<std::size_t>(served)], '\0') << name;
+  }
+}
+
+TEST(PastedTextTest, TakesPiecesUpToTheLimitExactly) {
+  PastedText text(10);
+  EXPECT_TRUE(text.Append("12345"));
+  EXPECT_TRUE(text.Append(""));
+  EXPECT_TRUE(text.Append("67890"));
+  EXPECT_FALSE(text.given_up());
+  EXPECT_EQ(text.view(), "1234567890");
+}
+
+TEST(PastedTextTest, GivesUpPastTheLimitAndTakesNothingMore) {
+  for (const std::string_view first : {"", "12345", "1234567890"}) {
+    PastedText text(10);
+    ASSERT_TRUE(text.Append(first));
+    EXPECT_FALSE(text.Append(std::string(11 - first.size(), 'x'))) << first;
+    EXPECT_TRUE(text.given_up());
+    EXPECT_EQ(text.view(), "");
+    // An owner that serves without end keeps sending; none of it is taken.
+    EXPECT_FALSE(text.Append("1"));
+    EXPECT_EQ(text.view(), "");
   }
 }
 
