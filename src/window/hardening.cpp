@@ -81,7 +81,7 @@ bool ReadOptionTable(Interpreter& tcl, const char* path, OptionTable& table) {
 }
 
 // Deeper than any chain of calls from the event loop to a selection handler.
-constexpr std::size_t kStackToWipe = 64 * 1024;
+constexpr std::size_t kStackToWipe = std::size_t{64} << 10U;
 
 // Wipes the stack below the caller: the frames of whatever ran before at
 // that depth, and so returned, never a live one.

@@ -211,6 +211,9 @@ int RunMainWindow(const char* program_path) {
   TkEntry password_output(tcl, ".passwordOutput");
   TkMessageBox message_box(tcl);
   TkClipboard clipboard(tcl);
+  if (!clipboard.TakeOverEntryCopies()) {
+    return Fail(tcl);
+  }
   SystemRandomSource random_source;
   ActionContext context{max_number_entry, password_output, message_box,
                         clipboard,        streams,         random_source};

@@ -2,6 +2,8 @@
 
 #include <X11/Xatom.h>
 
+#include <cstddef>
+#include <span>
 #include <utility>
 
 #include "window/selection_pieces.h"
@@ -10,10 +12,12 @@
 namespace corvalet {
 namespace {
 
-SecretUtf8 CopyOf(std::string_view text) {
-  SecretUtf8 copy;
-  copy.append(text);
-  return copy;
+constexpr const char* kCopySelection = "::corvalet::CopySelection";
+
+// The index of one end of an entry's selection.
+bool SelectionEnd(Interpreter& tcl, Tcl_Obj* entry, const char* end, int& index) {
+  return tcl.Call({entry, Word("index"), Word(end)}, "") &&
+         Tcl_GetIntFromObj(nullptr, Tcl_GetObjResult(tcl.interp()), &index) == TCL_OK;
 }
 
 }  // namespace
@@ -21,11 +25,13 @@ SecretUtf8 CopyOf(std::string_view text) {
 // The targets and their forms are those of a copy with Tk's `clipboard`:
 // UTF8_STRING, handed out byte for byte, so that a character beyond U+FFFF
 // arrives as its four bytes of UTF-8 and not as Tcl's surrogate pair; STRING,
-// which Tk turns from Tcl's form into Latin-1 for whoever asks; and the hint
-// by which clipboard managers keep a password out of their history. Tk
-// answers TARGETS, TIMESTAMP and MULTIPLE itself.
+// Tcl's text, which Tk turns into Latin-1 for whoever asks; and the hint by
+// which clipboard managers keep a password out of their history. Tk answers
+// TARGETS, TIMESTAMP and MULTIPLE itself.
 TkClipboard::TkClipboard(Interpreter& tcl)
-    : owner_(Tk_MainWindow(tcl.interp())), selection_(Tk_InternAtom(owner_, "CLIPBOARD")) {
+    : tcl_(tcl),
+      owner_(Tk_MainWindow(tcl.interp())),
+      selection_(Tk_InternAtom(owner_, "CLIPBOARD")) {
   const Atom utf8_string = Tk_InternAtom(owner_, "UTF8_STRING");
   Tk_CreateSelHandler(owner_, selection_, utf8_string, ServeUtf8, this, utf8_string);
   Tk_CreateSelHandler(owner_, selection_, XA_STRING, ServeString, this, XA_STRING);
@@ -50,13 +56,54 @@ bool TkClipboard::Replace(std::string_view utf8) {
   if (owner_ == nullptr) {
     return false;
   }
-  utf8_ = CopyOf(utf8);
-  SecretUtf8 tcl_text = EncodeTclUtf8(utf8);
-  if (tcl_text.view() != utf8) {
+  utf8_ = EncodeTclUtf8(utf8);
+  SecretUtf8 tcl_text = EncodeTclText(utf8);
+  if (tcl_text.view() != utf8_.view()) {
     tcl_text_ = std::move(tcl_text);
   }
   Tk_OwnSelection(owner_, selection_, LoseClipboard, this);
   return true;
+}
+
+bool TkClipboard::TakeOverEntryCopies() {
+  Tcl_CreateObjCommand(tcl_.interp(), kCopySelection, CopySelection, this, nullptr);
+  return tcl_.Call({Word("bind"), Word("Entry"), Word("<<Copy>>"),
+                    List({Word(kCopySelection), Word("%W")})}) &&
+         tcl_.Call({Word("bind"), Word("Entry"), Word("<<Cut>>"),
+                    List({Word(kCopySelection), Word("%W"), Word("cut")})});
+}
+
+// ::corvalet::CopySelection entry ?cut?: puts the entry's selected text, if
+// it has any, on the clipboard, and with `cut` takes it out of the entry.
+int TkClipboard::CopySelection(ClientData clipboard, Tcl_Interp* /*interp*/, int objc,
+                               Tcl_Obj* const objv[]) {  // NOLINT(*-avoid-c-arrays)
+  auto& self = *static_cast<TkClipboard*>(clipboard);
+  Interpreter& tcl = self.tcl_;
+  const std::span words(objv, static_cast<std::size_t>(objc));
+  if (words.size() < 2) {
+    return TCL_OK;
+  }
+  Tcl_Obj* entry = words[1];
+  if (!tcl.Call({entry, Word("selection"), Word("present")}, "") || tcl.Result() != "1" ||
+      !tcl.Call({entry, Word("get")}, "")) {
+    return TCL_OK;
+  }
+  const HeldWord text(Tcl_GetObjResult(tcl.interp()), HeldWord::Kind::kSecret);
+  Tcl_ResetResult(tcl.interp());
+  // The entry counts in Tcl's characters, as `string range` does.
+  int first = 0;
+  int last = 0;
+  if (!SelectionEnd(tcl, entry, "sel.first", first) ||
+      !SelectionEnd(tcl, entry, "sel.last", last) ||
+      !tcl.Call({Word("string"), Word("range"), text.get(), Number(first), Number(last - 1)}, "")) {
+    return TCL_OK;
+  }
+  const SecretCodePoints selected = tcl.TakeTextResult();
+  const SecretUtf8 utf8 = EncodeUtf8(selected.view());
+  if (self.Replace(utf8.view()) && words.size() == 3) {
+    tcl.Call({entry, Word("delete"), Word("sel.first"), Word("sel.last")}, "");
+  }
+  return TCL_OK;
 }
 
 void TkClipboard::Forget() {

@@ -28,7 +28,14 @@ class TkClipboard final : public Clipboard {
 
   bool Replace(std::string_view utf8) override;
 
+  // Tk's entries copy and cut their selection (Ctrl+C, Ctrl+X) with Tk's own
+  // clipboard, which would keep a password selected in a field, with no
+  // hint. Their bindings are made to copy it here instead.
+  bool TakeOverEntryCopies();
+
  private:
+  static int CopySelection(ClientData clipboard, Tcl_Interp* interp, int objc,
+                           Tcl_Obj* const objv[]);  // NOLINT(*-avoid-c-arrays): Tcl's signature
   static int ServeUtf8(ClientData clipboard, int offset, char* buffer, int max_bytes);
   static int ServeString(ClientData clipboard, int offset, char* buffer, int max_bytes);
   static void LoseClipboard(ClientData clipboard);
@@ -37,11 +44,12 @@ class TkClipboard final : public Clipboard {
   // Wipes the buffers.
   void Forget();
 
+  Interpreter& tcl_;
   Tk_Window owner_;
   Atom selection_;
-  // The text as UTF-8, and in Tcl's form, for the targets Tk serves it in;
-  // the second is empty when the two are the same, as for every password
-  // the program makes.
+  // The text as UTF-8 and as Tcl's text, for the targets Tk serves them as
+  // (see text_encoding.h); the second is empty when the two are the same,
+  // as for every password the program makes.
   SecretUtf8 utf8_;
   SecretUtf8 tcl_text_;
 };

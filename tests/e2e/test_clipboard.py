@@ -56,6 +56,34 @@ class Clipboard(desktop.WindowTestCase):
                            "x-kde-passwordManagerHint").stdout
         self.assertEqual(hint, "secret")
 
+    def select(self, field, *keys):
+        """Selects text of `field` with the keyboard: `keys` after End."""
+        desktop.own_selection("<not selected>", "primary")
+        before = desktop.selection_owner("PRIMARY")
+        self.app.click(field)
+        desktop.run("xdotool", "key", "End", *keys)
+        desktop.wait_for(lambda: desktop.selection_owner("PRIMARY") not in (0, before),
+                         what="the selection")
+
+    def test_keys_copy_and_cut_the_selection_with_the_hint(self):
+        # Tcl counts a character beyond U+FFFF as two; the selection after
+        # one is cut at the same place as the entry shows it.
+        self.app.replace_text(OUTPUT_FIELD, "x😀yz")
+        for keys, copied in ((["shift+Left", "shift+Left"], "yz"), (["shift+Home"], "x😀yz")):
+            with self.subTest(copied):
+                self.select(OUTPUT_FIELD, *keys)
+                desktop.run("xdotool", "key", "ctrl+c")
+                desktop.wait_for(lambda: clipboard() == copied, what="the copy")
+                self.assertEqual(desktop.selection_bytes(), copied.encode())
+                self.assertIn("x-kde-passwordManagerHint", desktop.clipboard_targets())
+        self.assertEqual(self.app.field_text(OUTPUT_FIELD), "x😀yz")
+        self.app.replace_text(COUNT_FIELD, "1234")
+        self.select(COUNT_FIELD, "shift+Left")
+        desktop.run("xdotool", "key", "ctrl+x")
+        desktop.wait_for(lambda: clipboard() == "4", what="the cut")
+        self.assertEqual(self.app.field_text(COUNT_FIELD), "123")
+        self.assertEqual(self.app.boxes(), [])
+
     def test_the_clipboard_goes_with_the_window(self):
         self.copy_text("gone at exit")
         self.assertEqual(self.app.close(), 0)
