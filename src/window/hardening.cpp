@@ -57,6 +57,19 @@ constexpr std::array<const char*, 2> kToplevelClasses = {"Toplevel", "Dialog"};
 
 constexpr std::string_view kDatabaseFailure = "corvalet: cannot keep the resource database out";
 
+// The widget of the kind at `index`, made only to read its option table.
+std::string ScratchWidget(std::size_t index) {
+  return ".corvaletOptionTable" + std::to_string(index);
+}
+
+void DestroyScratchWidgets(ClientData tcl) {
+  std::vector<Tcl_Obj*> command = {Word("destroy")};
+  for (std::size_t index = 0; index < kWidgetKinds.size(); ++index) {
+    command.push_back(Word(ScratchWidget(index)));
+  }
+  static_cast<Interpreter*>(tcl)->Call(command, "");
+}
+
 // The options of the widget at `path` as its configure lists them, each
 // {-name databaseName databaseClass default value}; aliases such as -bd,
 // which list two words, are left out.
@@ -169,16 +182,18 @@ void KeepPastesBounded(Interpreter& tcl) {
 void WipeWhatServingLeaves() { Tk_CreateGenericHandler(AnswerSelectionRequestsAndWipe, nullptr); }
 
 bool KeepResourceDatabaseToTheLook(Interpreter& tcl) {
-  // Each kind's table is read from a widget made for it and gone before it
-  // is ever shown; the toplevels' from the main window.
-  constexpr const char* kScratch = ".corvaletOptionTable";
+  // Each kind's table is read from a widget made for it, never shown; the
+  // toplevels' from the main window. The widgets stay until the event loop
+  // first idles, by when the window's own have been made: the fonts they
+  // loaded are still there for those, not loaded a second time.
+  Tcl_DoWhenIdle(DestroyScratchWidgets, &tcl);
   std::vector<OptionTable> tables;
-  for (const WidgetKind& kind : kWidgetKinds) {
+  for (std::size_t index = 0; index < kWidgetKinds.size(); ++index) {
+    const WidgetKind& kind = kWidgetKinds.at(index);
+    const std::string path = ScratchWidget(index);
     OptionTable& table = tables.emplace_back(OptionTable{kind.widget_class, {}});
-    const bool read = tcl.Call({Word(kind.command), Word(kScratch)}, kDatabaseFailure) &&
-                      ReadOptionTable(tcl, kScratch, table);
-    tcl.Call({Word("destroy"), Word(kScratch)}, "");
-    if (!read) {
+    if (!tcl.Call({Word(kind.command), Word(path)}, kDatabaseFailure) ||
+        !ReadOptionTable(tcl, path.c_str(), table)) {
       return false;
     }
   }
