@@ -56,6 +56,20 @@ class Clipboard(desktop.WindowTestCase):
                            "x-kde-passwordManagerHint").stdout
         self.assertEqual(hint, "secret")
 
+    def test_a_copy_pastes_back_into_the_count_field(self):
+        # The program serves the paste to itself, by keys from the clipboard
+        # and by the middle button from the selection.
+        self.copy_text("a😀b")
+        for paste in (("key", "ctrl+v"), ("click", "2")):
+            with self.subTest(paste[0]):
+                self.app.replace_text(COUNT_FIELD, "")
+                if paste[0] == "click":
+                    self.app.click(OUTPUT_FIELD, repeat=3)
+                self.app.click(COUNT_FIELD)
+                desktop.run("xdotool", *paste)
+                self.assertEqual(self.app.field_text(COUNT_FIELD), "a😀b")
+        self.assertEqual(self.app.error_lines(), [])
+
     def select(self, field, *keys):
         """Selects text of `field` with the keyboard: `keys` after End."""
         desktop.own_selection("<not selected>", "primary")
@@ -88,6 +102,22 @@ class Clipboard(desktop.WindowTestCase):
         self.copy_text("gone at exit")
         self.assertEqual(self.app.close(), 0)
         self.assertIsNone(clipboard())
+
+
+
+class KeyCopyInPlainTk(unittest.TestCase):
+    def test_control_plain_tk_copies_by_keys_with_no_hint(self):
+        with desktop.plain_tk() as plain:
+            plain.replace_text(OUTPUT_FIELD, "x😀yz")
+            before = desktop.selection_owner()
+            plain.click(OUTPUT_FIELD, repeat=3)
+            desktop.run("xdotool", "key", "ctrl+c")
+            desktop.wait_for(lambda: desktop.selection_owner() not in (0, before),
+                             what="the copy")
+            self.assertNotIn("x-kde-passwordManagerHint", desktop.clipboard_targets())
+            # Tcl's surrogate pair, where UTF-8 has the character's four bytes.
+            self.assertEqual(desktop.selection_bytes(),
+                             "x\ud83d\ude00yz".encode("utf-8", "surrogatepass"))
 
 
 if __name__ == "__main__":
