@@ -2,6 +2,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlibint.h>
+// Xlib's private header defines these as macros, which would break any
+// standard header that comes after it.
+#undef min
+#undef max
 #include <tcl.h>
 #include <tk.h>
 
