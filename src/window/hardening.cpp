@@ -9,7 +9,6 @@
 #include <tcl.h>
 #include <tk.h>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
