@@ -90,7 +90,8 @@ class Package(unittest.TestCase):
         # A second build from another copy of the source, in another folder,
         # later, under another umask and time zone: the program's package and
         # its debugging symbols must be the same, byte for byte.
-        again = Build(os.path.join(_work.name, "second-build"), umask=0o002, zone="Asia/Tokyo")
+        # (The zone is written out, so that it holds where tzdata is not.)
+        again = Build(os.path.join(_work.name, "second-build"), umask=0o002, zone="JST-9")
         self.assertEqual([os.path.basename(d) for d in again.debs],
                          [os.path.basename(d) for d in PACKAGE.debs])
         for first, second in zip(PACKAGE.debs, again.debs):
