@@ -276,7 +276,8 @@ class CopiesOfThePassword(unittest.TestCase):
 
     def setUp(self):
         self.as_root = [] if os.geteuid() == 0 else ["sudo", "-n"]
-        if self.as_root and desktop.run("sudo", "-n", "true", check=False).returncode != 0:
+        if self.as_root and (not shutil.which("sudo") or
+                             desktop.run("sudo", "-n", "true", check=False).returncode != 0):
             self.skipTest("reading the program's memory takes root, or sudo with no password")
         self.folder = temporary_folder(self)
 
