@@ -104,7 +104,6 @@ class Clipboard(desktop.WindowTestCase):
         self.assertIsNone(clipboard())
 
 
-
 class KeyCopyInPlainTk(unittest.TestCase):
     def test_control_plain_tk_copies_by_keys_with_no_hint(self):
         with desktop.plain_tk() as plain:
