@@ -1,3 +1,5 @@
+// Reading the icon file without waiting on or trusting the working
+// directory: one open, and the check and the read on that descriptor.
 #include "window/icon_file.h"
 
 #include <fcntl.h>

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>  // explicit_bzero
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,19 @@ Tcl_Obj* Number(int value) { return Tcl_NewIntObj(value); }
 Tcl_Obj* List(std::initializer_list<Tcl_Obj*> items) {
   const std::vector<Tcl_Obj*> objects(items);
   return Tcl_NewListObj(static_cast<int>(objects.size()), objects.data());
+}
+
+std::vector<std::string> ListElements(Tcl_Obj* list) {
+  int count = 0;
+  Tcl_Obj** elements = nullptr;
+  if (list == nullptr || Tcl_ListObjGetElements(nullptr, list, &count, &elements) != TCL_OK) {
+    return {};
+  }
+  std::vector<std::string> strings;
+  for (Tcl_Obj* element : std::span(elements, static_cast<std::size_t>(count))) {
+    strings.emplace_back(Tcl_GetString(element));
+  }
+  return strings;
 }
 
 HeldWord::HeldWord(Tcl_Obj* word, Kind kind) : word_(word), kind_(kind) { Tcl_IncrRefCount(word_); }

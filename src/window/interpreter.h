@@ -8,7 +8,9 @@
 
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "generation/secret_text.h"
 #include "window/window_operations.h"
@@ -22,6 +24,10 @@ Tcl_Obj* Word(std::string_view tcl_text);
 Tcl_Obj* TextWord(std::string_view utf8);
 Tcl_Obj* Number(int value);
 Tcl_Obj* List(std::initializer_list<Tcl_Obj*> items);
+
+// The elements of a Tcl list, as Tcl's text; none when `list` is null or no
+// list.
+std::vector<std::string> ListElements(Tcl_Obj* list);
 
 // A word that outlives one command: one to be used in several, or one that
 // holds a password, whose bytes are wiped once Tcl is done with it (unless Tcl

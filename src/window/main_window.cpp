@@ -1,3 +1,4 @@
+// Start-up from Tcl to the event loop, and the window's widgets and commands.
 #include "window/main_window.h"
 
 #include <tcl.h>
@@ -5,18 +6,22 @@
 
 #include <exception>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "generation/random_source.h"
 #include "window/actions.h"
-#include "window/hardening.h"
-#include "window/icon_file.h"
+#include "window/bounded_paste.h"
 #include "window/interpreter.h"
+#include "window/primary_hint.h"
+#include "window/resource_database.h"
+#include "window/script_folders.h"
+#include "window/send_command.h"
+#include "window/served_copies.h"
 #include "window/standard_streams.h"
 #include "window/tk_clipboard.h"
 #include "window/tk_operations.h"
+#include "window/window_icon.h"
 #include "window/window_operations.h"
 
 namespace corvalet {
@@ -112,47 +117,7 @@ bool CreateWidgets(Interpreter& tcl) {
          CreateButton(tcl, ".copyButton", "Copy", copy_command, 230, 90) &&
          CreateLabel(tcl, ".indicationLabel", kIndication, 10, {}, 10, 20) &&
          CreateEntry(tcl, ".maxNumberEntry", 4, 180, 50) &&
-         CreateEntry(tcl, ".passwordOutput", 30, 100, 130) &&
-         MarkPrimarySelectionAsSecret(tcl, ".passwordOutput");
-}
-
-constexpr const char* kIconFile = "icon.ico";
-// An icon file may hold several sizes of the image; the window manager picks.
-constexpr int kMostIconImages = 16;
-
-// Reads every image of "icon.ico" in the working directory, through the ICO
-// reader of the Img package, and offers them all to the window manager. A
-// missing or unreadable icon is reported, and the window goes on without one.
-void SetIcon(Interpreter& tcl) {
-  constexpr std::string_view kNoIcon = "corvalet: running without an icon";
-  const IconFile icon = ReadIconFile(kIconFile);
-  if (!icon.problem.empty()) {
-    std::string line(kNoIcon);
-    line += ": ";
-    line += icon.problem;
-    tcl.streams().ReportError(line);
-    return;
-  }
-  if (!tcl.Call({Word("package"), Word("require"), Word("img::ico")}, kNoIcon)) {
-    return;
-  }
-  const HeldWord data(Tcl_NewByteArrayObj(icon.bytes.data(), static_cast<int>(icon.bytes.size())),
-                      HeldWord::Kind::kPlain);
-  std::vector<Tcl_Obj*> images;
-  for (int index = 0; index < kMostIconImages; ++index) {
-    if (!tcl.Call({Word("image"), Word("create"), Word("photo"), Word("-data"), data.get(),
-                   Word("-format"), List({Word("ico"), Word("-index"), Number(index)})},
-                  index == 0 ? kNoIcon : "")) {
-      break;
-    }
-    images.push_back(Tcl_DuplicateObj(Tcl_GetObjResult(tcl.interp())));
-  }
-  if (images.empty()) {
-    return;
-  }
-  std::vector<Tcl_Obj*> command = {Word("wm"), Word("iconphoto"), Word("."), Word("-default")};
-  command.insert(command.end(), images.begin(), images.end());
-  tcl.Call(command, kNoIcon);
+         CreateEntry(tcl, ".passwordOutput", 30, 100, 130);
 }
 
 // Failure ends start-up with its report, and the interpreter with it.
@@ -179,12 +144,14 @@ int RunMainWindow(const char* program_path) {
   Tcl_SetVar(interp, "argc", "0", TCL_GLOBAL_ONLY);
   Tcl_SetVar(interp, "tcl_interactive", "0", TCL_GLOBAL_ONLY);
 
+  // Tcl, kept to its own folders before it loads anything.
   if (Tcl_Init(interp) != TCL_OK) {
     return Fail(tcl, "corvalet: cannot start Tcl");
   }
   if (!KeepToSystemTclDirectories(tcl)) {
     return Fail(tcl);
   }
+  // Tk, and the defences that stand before any widget exists.
   if (Tk_Init(interp) != TCL_OK) {
     return Fail(tcl, "corvalet: cannot open the window");
   }
@@ -194,12 +161,13 @@ int RunMainWindow(const char* program_path) {
   KeepPastesBounded(tcl);
   WipeWhatServingLeaves();
 
+  // The window: its commands, its seven widgets, its title, icon and size.
   CreateActionCommand(tcl, generate_command);
   CreateActionCommand(tcl, clear_command);
   CreateActionCommand(tcl, copy_command);
   Tcl_CreateObjCommand(interp, kCloseCommand, CloseWindow, &tcl, nullptr);
-
-  if (!CreateWidgets(tcl) || !tcl.Call({Word("wm"), Word("title"), Word("."), Word("Corvalet")}) ||
+  if (!CreateWidgets(tcl) || !MarkPrimarySelectionAsSecret(tcl, ".passwordOutput") ||
+      !tcl.Call({Word("wm"), Word("title"), Word("."), Word("Corvalet")}) ||
       !tcl.Call({Word("wm"), Word("protocol"), Word("."), Word("WM_DELETE_WINDOW"),
                  Word(kCloseCommand)})) {
     return Fail(tcl);
@@ -207,6 +175,7 @@ int RunMainWindow(const char* program_path) {
   SetIcon(tcl);
   tcl.Call({Word("wm"), Word("geometry"), Word("."), Word("383x180")});
 
+  // What the actions work on, and the event loop.
   TkEntry max_number_entry(tcl, ".maxNumberEntry");
   TkEntry password_output(tcl, ".passwordOutput");
   TkMessageBox message_box(tcl);

@@ -1,5 +1,6 @@
-// Start-up and the main window: the only part of the program that speaks to
-// Tcl/Tk.
+// Start-up and the main window: one straight ladder from Tcl to the event
+// loop, each defence a rung of its own before what it guards, then the seven
+// widgets, their actions and the icon.
 #ifndef CORVALET_WINDOW_MAIN_WINDOW_H_
 #define CORVALET_WINDOW_MAIN_WINDOW_H_
 

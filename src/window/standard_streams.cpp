@@ -1,3 +1,5 @@
+// Lines to standard output and standard error that never block the window
+// and never end the program.
 #include "window/standard_streams.h"
 
 #include <fcntl.h>

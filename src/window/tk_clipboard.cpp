@@ -1,3 +1,5 @@
+// The clipboard, served from the program's own buffers, and the fields' Ctrl+C
+// and Ctrl+X turned to it.
 #include "window/tk_clipboard.h"
 
 #include <X11/Xatom.h>

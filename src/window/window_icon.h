@@ -1,0 +1,18 @@
+// The window's icon, read from "icon.ico" in the working directory and
+// offered to the window manager in every size the file holds.
+#ifndef CORVALET_WINDOW_WINDOW_ICON_H_
+#define CORVALET_WINDOW_WINDOW_ICON_H_
+
+#include "window/interpreter.h"
+
+namespace corvalet {
+
+// Reads the icon file (see icon_file.h) through the ICO reader of the Img
+// package and sets its images as the icon of every toplevel. A missing or
+// unreadable icon is reported in one line, and the window goes on without
+// one.
+void SetIcon(Interpreter& tcl);
+
+}  // namespace corvalet
+
+#endif  // CORVALET_WINDOW_WINDOW_ICON_H_
