@@ -1,5 +1,7 @@
 """Copy, as clipboard managers and other programs see it."""
 
+import os
+import subprocess
 import unittest
 
 import desktop
@@ -70,6 +72,32 @@ class Clipboard(desktop.WindowTestCase):
                 self.assertEqual(self.app.field_text(COUNT_FIELD), "a😀b")
         self.assertEqual(self.app.error_lines(), [])
 
+    def test_a_paste_from_an_owner_that_offers_only_string(self):
+        # Older X clients offer their text as Latin-1 STRING alone, and refuse
+        # UTF8_STRING, which the program asks for first.
+        text = "1£2°§"
+        for selection in ("CLIPBOARD", "PRIMARY"):
+            with self.subTest(selection):
+                # The field is emptied, and so may claim PRIMARY, before the
+                # other client takes the selection.
+                self.app.replace_text(COUNT_FIELD, "")
+                desktop.round_trip(self.app.window)
+                owner = subprocess.Popen(
+                    ["/usr/bin/python3", os.path.join(desktop.HERE, "string_owner.py"), selection,
+                     text], stdout=subprocess.PIPE, text=True)
+                self.addCleanup(owner.wait, timeout=10)
+                self.addCleanup(owner.kill)
+                self.assertEqual(owner.stdout.readline(), "owned\n")
+                self.assertEqual(desktop.clipboard_targets(selection.lower()), ["TARGETS", "STRING"])
+                if selection == "CLIPBOARD":
+                    desktop.run("xdotool", "key", "ctrl+v")  # the field has the focus
+                else:
+                    desktop.point_at(*self.app.screen_point(COUNT_FIELD))
+                    desktop.run("xdotool", "click", "2")
+                self.assertEqual(self.app.field_text(COUNT_FIELD), text)
+                owner.kill()
+        self.assertEqual(self.app.error_lines(), [])
+
     def select(self, field, *keys):
         """Selects text of `field` with the keyboard: `keys` after End."""
         desktop.own_selection("<not selected>", "primary")
@@ -82,20 +110,21 @@ class Clipboard(desktop.WindowTestCase):
     def test_keys_copy_and_cut_the_selection_with_the_hint(self):
         # Tcl counts a character beyond U+FFFF as two; the selection after
         # one is cut at the same place as the entry shows it.
-        self.app.replace_text(OUTPUT_FIELD, "x😀yz")
-        for keys, copied in ((["shift+Left", "shift+Left"], "yz"), (["shift+Home"], "x😀yz")):
+        self.app.replace_text(OUTPUT_FIELD, "x😀yzw")
+        for keys, copied in ((["Left", "shift+Left", "shift+Left"], "yz"),
+                             (["shift+Left", "shift+Left"], "zw"), (["shift+Home"], "x😀yzw")):
             with self.subTest(copied):
                 self.select(OUTPUT_FIELD, *keys)
                 desktop.run("xdotool", "key", "ctrl+c")
                 desktop.wait_for(lambda: clipboard() == copied, what="the copy")
                 self.assertEqual(desktop.selection_bytes(), copied.encode())
                 self.assertIn("x-kde-passwordManagerHint", desktop.clipboard_targets())
-        self.assertEqual(self.app.field_text(OUTPUT_FIELD), "x😀yz")
+        self.assertEqual(self.app.field_text(OUTPUT_FIELD), "x😀yzw")
         self.app.replace_text(COUNT_FIELD, "1234")
-        self.select(COUNT_FIELD, "shift+Left")
+        self.select(COUNT_FIELD, "Left", "shift+Left")
         desktop.run("xdotool", "key", "ctrl+x")
-        desktop.wait_for(lambda: clipboard() == "4", what="the cut")
-        self.assertEqual(self.app.field_text(COUNT_FIELD), "123")
+        desktop.wait_for(lambda: clipboard() == "3", what="the cut")
+        self.assertEqual(self.app.field_text(COUNT_FIELD), "124")
         self.assertEqual(self.app.boxes(), [])
 
     def test_the_clipboard_goes_with_the_window(self):

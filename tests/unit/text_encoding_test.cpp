@@ -34,15 +34,49 @@ const DecodeCase kDecodeCases[] = {
     {"TclNul", std::string("1\xC0\x80" "2"), std::u32string(U"1") + U'\0' + U"2"},
     {"PlainNul", std::string("1\0" "2", 3), std::u32string(U"1") + U'\0' + U"2"},
     {"FourBytes", "\xF0\x9D\x9F\x8F", U"\U0001D7CF"},
+    // The first and last character of each length.
+    {"LastOneByte", "\x7F", U"\u007F"},
+    {"FirstTwoBytes", "\xC2\x80", U"\u0080"},
+    {"LastTwoBytes", "\xDF\xBF", U"\u07FF"},
+    {"FirstThreeBytes", "\xE0\xA0\x80", U"\u0800"},
+    {"LastThreeBytes", "\xEF\xBF\xBF", U"\uFFFF"},
+    {"FirstFourBytes", "\xF0\x90\x80\x80", U"\U00010000"},
+    {"LastFourBytes", "\xF4\x8F\xBF\xBF", U"\U0010FFFF"},
+    // Surrogate pairs, as Tcl writes characters beyond U+FFFF.
     {"SurrogatePair", "\xED\xA0\xB5\xED\xBF\x8F", U"\U0001D7CF"},
+    {"FirstSurrogatePair", "\xED\xA0\x80\xED\xB0\x80", U"\U00010000"},
+    {"LastSurrogatePair", "\xED\xAF\xBF\xED\xBF\xBF", U"\U0010FFFF"},
     {"LoneHighSurrogate", "\xED\xA0\xB5" "7", std::u32string{0xD835, U'7'}},
+    {"HighSurrogateAtTheEnd", "a\xED\xA0\xB5", std::u32string{U'a', 0xD835}},
     {"LoneLowSurrogate", "\xED\xBF\x8F", std::u32string{0xDFCF}},
     {"PairInReverseOrder", "\xED\xBF\x8F\xED\xA0\xB5", std::u32string{0xDFCF, 0xD835}},
+    {"HighSurrogateTwice", "\xED\xA0\xB5\xED\xA0\xB5\xED\xBF\x8F",
+     std::u32string{0xD835, 0x1D7CF}},
+    // A high surrogate joins only with a low one, U+DC00 to U+DFFF.
+    {"HighSurrogateThenJustBelowTheLows", "\xED\xA0\xB5\xED\xAF\xBF",
+     std::u32string{0xD835, 0xDBFF}},
+    {"HighSurrogateThenJustAboveTheLows", "\xED\xA0\xB5\xEE\x80\x80",
+     std::u32string{0xD835, 0xE000}},
+    {"HighSurrogateThenJustBelowTheSurrogates", "\xED\xA0\xB5\xED\x9F\xBF",
+     std::u32string{0xD835, 0xD7FF}},
+    {"HighSurrogateThenFourBytes", "\xED\xA0\xB5\xF0\x9F\x98\x80",
+     std::u32string{0xD835, 0x1F600}},
+    {"HighSurrogateThenTclNul", "\xED\xA0\xB5\xC0\x80", std::u32string{0xD835, 0}},
     // Bytes that start no valid sequence stand for themselves.
     {"StrayContinuation", "\x80" "a", U"\u0080a"},
     {"Truncated", "\xE2\x82", U"\u00E2\u0082"},
+    {"TruncatedFourBytes", "\xF0\x9F\x98", U"\u00F0\u009F\u0098"},
+    {"BadSecondByte", "\xE2\x28\xA1", U"\u00E2(\u00A1"},
+    {"BadThirdByte", "\xE2\x82\x28", U"\u00E2\u0082("},
+    {"BadFourthByte", "\xF0\x9F\x98\x28", U"\u00F0\u009F\u0098("},
     {"Overlong", "\xC1\x81", U"\u00C1\u0081"},
+    {"OverlongOfC0", "\xC0\x81", U"\u00C0\u0081"},
+    {"OverlongThreeBytes", "\xE0\x9F\xBF", U"\u00E0\u009F\u00BF"},
+    {"OverlongThreeBytesOfNul", "\xE0\x80\x80", U"\u00E0\u0080\u0080"},
+    {"OverlongFourBytes", "\xF0\x8F\xBF\xBF", U"\u00F0\u008F\u00BF\u00BF"},
     {"BeyondUnicode", "\xF4\x90\x80\x80", U"\u00F4\u0090\u0080\u0080"},
+    {"LeadBeyondF4", "\xF5\x80\x80\x80", U"\u00F5\u0080\u0080\u0080"},
+    {"FiveByteLead", "\xF8\x88\x80\x80\x80", U"\u00F8\u0088\u0080\u0080\u0080"},
     {"InvalidLead", "\xFF", U"\u00FF"},
 };
 // clang-format on
@@ -52,22 +86,68 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeTclTextTest, testing::ValuesIn(kDecodeCase
                            return std::string(info.param.name);
                          });
 
-TEST(EncodeTclText, WritesNulAndSupplementaryCharactersInTclsForm) {
-  EXPECT_EQ(Plain(EncodeTclText(std::string("a\0b", 3))),
-            "a\xC0\x80"
-            "b");
-  EXPECT_EQ(Plain(EncodeTclText("\xF0\x9D\x9F\x8F")), "\xED\xA0\xB5\xED\xBF\x8F");
-  EXPECT_EQ(Plain(EncodeTclText("<\xC2\xB0\xC2\xA3\xC2\xA7[$;{")), "<\xC2\xB0\xC2\xA3\xC2\xA7[$;{");
+// A text that ends inside a sequence is read to its end and no further, even
+// where the bytes after it would complete the sequence.
+TEST(DecodeTclTextEnd, ReadsNoByteBeyondTheText) {
+  const std::string bytes = "a\xE2\x82\xAC\xF0\x9F\x98\x80";
+  EXPECT_EQ(Plain(DecodeTclText(std::string_view(bytes).substr(0, 3))), U"a\u00E2\u0082");
+  EXPECT_EQ(Plain(DecodeTclText(std::string_view(bytes).substr(4, 3))), U"\u00F0\u009F\u0098");
+}
+
+struct EncodeCase {
+  const char* name;
+  std::u32string text;
+  std::string utf8;
+  std::string tcl;  // Tcl's form of the same text
+};
+
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+
+class EncodeTest : public testing::TestWithParam<EncodeCase> {};
+
+// EncodeUtf8 writes each character in as few bytes as it takes; EncodeTclText
+// turns that UTF-8 into Tcl's form, which differs only for NUL and beyond
+// U+FFFF.
+TEST_P(EncodeTest, EncodesToUtf8AndOnToTclsForm) {
+  const EncodeCase& c = GetParam();
+  const SecretUtf8 utf8 = EncodeUtf8(c.text);
+  EXPECT_EQ(Plain(utf8), c.utf8);
+  EXPECT_EQ(Plain(EncodeTclText(utf8.view())), c.tcl);
+}
+
+// clang-format off
+const EncodeCase kEncodeCases[] = {
+    {"Nul", std::u32string(1, U'\0'), std::string(1, '\0'), "\xC0\x80"},
+    {"Ascii", U"<[$;{", "<[$;{", "<[$;{"},
+    {"LastOneByte", U"\u007F", "\x7F", "\x7F"},
+    {"FirstTwoBytes", U"\u0080", "\xC2\x80", "\xC2\x80"},
+    {"AlphabetBeyondAscii", U"\u00B0\u00A3\u00A7", "\xC2\xB0\xC2\xA3\xC2\xA7",
+     "\xC2\xB0\xC2\xA3\xC2\xA7"},
+    {"LastTwoBytes", U"\u07FF", "\xDF\xBF", "\xDF\xBF"},
+    {"FirstThreeBytes", U"\u0800", "\xE0\xA0\x80", "\xE0\xA0\x80"},
+    {"LastThreeBytes", U"\uFFFF", "\xEF\xBF\xBF", "\xEF\xBF\xBF"},
+    {"FirstFourBytes", U"\U00010000", "\xF0\x90\x80\x80", "\xED\xA0\x80\xED\xB0\x80"},
+    {"FourBytes", U"\U0001D7CF", "\xF0\x9D\x9F\x8F", "\xED\xA0\xB5\xED\xBF\x8F"},
+    {"LastFourBytes", U"\U0010FFFF", "\xF4\x8F\xBF\xBF", "\xED\xAF\xBF\xED\xBF\xBF"},
+    // An unpaired surrogate, as Tcl may hold one, in three bytes like its
+    // neighbours.
+    {"LoneSurrogate", std::u32string{0xD835}, "\xED\xA0\xB5", "\xED\xA0\xB5"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, EncodeTest, testing::ValuesIn(kEncodeCases),
+                         [](const testing::TestParamInfo<EncodeCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(EncodeTclText, ReadsAStrayByteAsTclDoes) {
+  // A byte that starts no character is the Latin-1 character of its value.
+  EXPECT_EQ(Plain(EncodeTclText("a\xFF")), "a\xC3\xBF");
 }
 
 TEST(EncodeTclUtf8, KeepsUtf8ButForNul) {
   EXPECT_EQ(Plain(EncodeTclUtf8(std::string("a\0\xF0\x9F\x98\x80\xC2\xB0", 8))),
             "a\xC0\x80\xF0\x9F\x98\x80\xC2\xB0");
-}
-
-TEST(EncodeUtf8, WritesEachCodePoint) {
-  EXPECT_EQ(Plain(EncodeUtf8(U"a\u00B0\uFF11\U0001D7CF")), "a\xC2\xB0\xEF\xBC\x91\xF0\x9D\x9F\x8F");
-  EXPECT_EQ(Plain(EncodeUtf8(std::u32string(1, U'\0'))), std::string(1, '\0'));
 }
 
 // Text read from Tcl, sent on as UTF-8 and handed back to Tcl is unchanged,
