@@ -78,35 +78,30 @@ bool CreateAndPlace(Interpreter& tcl, const std::vector<Tcl_Obj*>& creation, con
          tcl.Call({Word("place"), Word(path), Word("-x"), Number(x), Word("-y"), Number(y)});
 }
 
-// Each widget is given every option it has that holds a script or names a
-// variable, empty where it has no use for one: a value from the X resource
-// database, which any client of the display can write, would otherwise run on
-// every key and every password shown. Options of the look (fonts, colours)
-// are left to the database, and so to the user.
+// What a widget is not given comes from the resource database, which holds
+// only the look by then (see resource_database.h): the user's own fonts and
+// colours.
 
 bool CreateLabel(Interpreter& tcl, const char* path, std::string_view text, int font_size,
                  std::initializer_list<Tcl_Obj*> look, int x, int y) {
   std::vector<Tcl_Obj*> creation = {Word("label"), Word(path), Word("-text"), TextWord(text)};
-  creation.insert(creation.end(), {Word("-font"), List({Word("Helvetica"), Number(font_size)}),
-                                   Word("-textvariable"), Word("")});
+  creation.insert(creation.end(), {Word("-font"), List({Word("Helvetica"), Number(font_size)})});
   creation.insert(creation.end(), look.begin(), look.end());
   return CreateAndPlace(tcl, creation, path, x, y);
 }
 
 bool CreateButton(Interpreter& tcl, const char* path, std::string_view text,
                   const ActionCommand& command, int x, int y) {
-  return CreateAndPlace(tcl,
-                        {Word("button"), Word(path), Word("-text"), Word(text), Word("-command"),
-                         Word(command.name), Word("-textvariable"), Word("")},
-                        path, x, y);
+  return CreateAndPlace(
+      tcl,
+      {Word("button"), Word(path), Word("-text"), Word(text), Word("-command"), Word(command.name)},
+      path, x, y);
 }
 
 bool CreateEntry(Interpreter& tcl, const char* path, int width, int x, int y) {
   return CreateAndPlace(
       tcl,
-      {Word("entry"), Word(path), Word("-borderwidth"), Number(2), Word("-width"), Number(width),
-       Word("-validate"), Word("none"), Word("-validatecommand"), Word(""), Word("-invalidcommand"),
-       Word(""), Word("-xscrollcommand"), Word(""), Word("-textvariable"), Word("")},
+      {Word("entry"), Word(path), Word("-borderwidth"), Number(2), Word("-width"), Number(width)},
       path, x, y);
 }
 
@@ -151,11 +146,16 @@ int RunMainWindow(const char* program_path) {
   if (!KeepToSystemTclDirectories(tcl)) {
     return Fail(tcl);
   }
-  // Tk, and the defences that stand before any widget exists.
+  // Tk, which makes the main window from a resource database already kept
+  // to the look, and the defences that stand before any other widget exists.
+  if (!ResourceDatabaseIsKeptToTheLook()) {
+    streams.ReportError("corvalet: cannot keep the resource database out");
+    return Fail(tcl);
+  }
   if (Tk_Init(interp) != TCL_OK) {
     return Fail(tcl, "corvalet: cannot open the window");
   }
-  if (!WithdrawFromSend(tcl) || !KeepResourceDatabaseToTheLook(tcl)) {
+  if (!WithdrawFromSend(tcl)) {
     return Fail(tcl);
   }
   KeepPastesBounded(tcl);

@@ -1,120 +1,157 @@
-// Pinning the resource database to the look: Tk's option tables read, and the
-// pins added at the highest priority.
+// The X resource database as the program's libraries read it: Xlib's own
+// XGetWindowProperty and XGetDefault, stood in for by the program's, which
+// hand out the database kept to the look.
 #include "window/resource_database.h"
 
-#include <tcl.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <dlfcn.h>
 
-#include <array>
-#include <span>
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "window/option_pins.h"
+#include "window/bounded_file.h"
+#include "window/look_resources.h"
 
 namespace corvalet {
 namespace {
 
-// The kinds of widget that the window and Tk's message box are made of, with
-// the class of each. (The boxes are made of ttk's widgets, in a toplevel.)
-struct WidgetKind {
-  const char* command;
-  const char* widget_class;
+using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                  unsigned long*, unsigned long*, unsigned char**);
+
+// Xlib's own function of the name, which the program's stands in front of.
+template <typename Function>
+Function XlibsOwn(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));  // NOLINT(*-reinterpret-cast)
+}
+
+// More than any database a desktop sets: Tk reads at most 400 000 bytes.
+constexpr std::size_t kLargestDatabase = std::size_t{1} << 20U;
+
+// The database's text, from where Tk would take it: RESOURCE_MANAGER on the
+// first screen's root window, or else ~/.Xdefaults, read as any file of a
+// folder the program does not trust (a FIFO would hold Tk for ever).
+std::string DatabaseText(Display* display) {
+  static const auto get_property = XlibsOwn<GetWindowProperty>("XGetWindowProperty");
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (get_property != nullptr &&
+      get_property(display, RootWindow(display, 0), XA_RESOURCE_MANAGER, 0,
+                   static_cast<long>(kLargestDatabase / 4), False, XA_STRING, &type, &format,
+                   &items, &after, &data) == Success &&
+      type == XA_STRING && format == 8 && data != nullptr) {
+    std::string text(reinterpret_cast<const char*>(data), items);  // NOLINT(*-reinterpret-cast)
+    XFree(data);
+    return text;
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  const char* home = std::getenv("HOME");  // NOLINT(concurrency-mt-unsafe): one thread
+  if (home == nullptr || *home == '\0') {
+    return {};
+  }
+  const std::string path = std::string(home) + "/.Xdefaults";
+  const BoundedFile file = ReadBoundedFile(path.c_str(), kLargestDatabase);
+  return {file.bytes.begin(), file.bytes.end()};
+}
+
+// The database kept to the look, for the display the program draws on:
+// worked out at the first read, by Tk or by Xlib, the same ever after.
+struct Look {
+  Display* display = nullptr;
+  std::string text;
+  XrmDatabase database = nullptr;
 };
-constexpr std::array<WidgetKind, 7> kWidgetKinds = {{{"label", "Label"},
-                                                     {"button", "Button"},
-                                                     {"entry", "Entry"},
-                                                     {"frame", "Frame"},
-                                                     {"ttk::label", "TLabel"},
-                                                     {"ttk::button", "TButton"},
-                                                     {"ttk::frame", "TFrame"}}};
-// The classes of the toplevels shown: Tk's message box is of class Dialog,
-// and the main window of the program's own class (see below).
-constexpr std::array<const char*, 2> kToplevelClasses = {"Toplevel", "Dialog"};
 
-constexpr std::string_view kDatabaseFailure = "corvalet: cannot keep the resource database out";
-
-// The widget of the kind at `index`, made only to read its option table.
-std::string ScratchWidget(std::size_t index) {
-  return ".corvaletOptionTable" + std::to_string(index);
-}
-
-void DestroyScratchWidgets(ClientData tcl) {
-  std::vector<Tcl_Obj*> command = {Word("destroy")};
-  for (std::size_t index = 0; index < kWidgetKinds.size(); ++index) {
-    command.push_back(Word(ScratchWidget(index)));
-  }
-  static_cast<Interpreter*>(tcl)->Call(command, "");
-}
-
-// The options of the widget at `path` as its configure lists them, each
-// {-name databaseName databaseClass default value}; aliases such as -bd,
-// which list two words, are left out.
-bool ReadOptionTable(Interpreter& tcl, const char* path, OptionTable& table) {
-  if (!tcl.Call({Word(path), Word("configure")}, kDatabaseFailure)) {
-    return false;
-  }
-  int count = 0;
-  Tcl_Obj** specs = nullptr;
-  if (Tcl_ListObjGetElements(tcl.interp(), Tcl_GetObjResult(tcl.interp()), &count, &specs) !=
-      TCL_OK) {
-    tcl.Report(kDatabaseFailure);
-    return false;
-  }
-  for (Tcl_Obj* spec : std::span(specs, static_cast<std::size_t>(count))) {
-    const std::vector<std::string> words = ListElements(spec);
-    if (words.size() == 5) {
-      table.options.push_back({words[0], words[1], words[2], words[3]});
+const Look& LookOf(Display* display) {
+  static Look look;
+  if (look.display != display) {
+    const Colormap colormap = DefaultColormap(display, DefaultScreen(display));
+    const ColourNames known = [&](std::string_view name) {
+      const std::string spec(name);
+      XColor colour{};
+      return XParseColor(display, colormap, spec.c_str(), &colour) != 0;
+    };
+    look.display = display;
+    look.text = KeepToTheLook(DatabaseText(display), known);
+    if (look.database != nullptr) {
+      XrmDestroyDatabase(look.database);
     }
+    XrmInitialize();
+    look.database = XrmGetStringDatabase(look.text.c_str());
   }
-  return true;
+  return look;
 }
 
 }  // namespace
 
-bool KeepResourceDatabaseToTheLook(Interpreter& tcl) {
-  // Each kind's table is read from a widget made for it, never shown; the
-  // toplevels' from the main window. The widgets stay until the event loop
-  // first idles, by when the window's own have been made: the fonts they
-  // loaded are still there for those, not loaded a second time.
-  Tcl_DoWhenIdle(DestroyScratchWidgets, &tcl);
-  std::vector<OptionTable> tables;
-  for (std::size_t index = 0; index < kWidgetKinds.size(); ++index) {
-    const WidgetKind& kind = kWidgetKinds.at(index);
-    const std::string path = ScratchWidget(index);
-    OptionTable& table = tables.emplace_back(OptionTable{kind.widget_class, {}});
-    if (!tcl.Call({Word(kind.command), Word(path)}, kDatabaseFailure) ||
-        !ReadOptionTable(tcl, path.c_str(), table)) {
-      return false;
-    }
-  }
-  OptionTable main_window;
-  if (!ReadOptionTable(tcl, ".", main_window) ||
-      !tcl.Call({Word("winfo"), Word("class"), Word(".")}, kDatabaseFailure)) {
-    return false;
-  }
-  const std::string main_class(tcl.Result());
-  for (const char* widget_class : kToplevelClasses) {
-    tables.push_back({widget_class, main_window.options});
-  }
-  tables.push_back({main_class, main_window.options});
-
-  // The highest priority there is: the database's own entries come at 60.
-  for (const OptionPin& pin : PinsToTheDefaults(tables)) {
-    if (!tcl.Call({Word("option"), Word("add"), Word(pin.pattern), Word(pin.value), Number(100)},
-                  kDatabaseFailure)) {
-      return false;
-    }
-  }
-  // The main window was made before any of this, with the database's
-  // values: what can still be set goes back to its default. (Its -use,
-  // -screen and the like act only at its making, and can't be set again.)
-  for (const OptionSpec& option : main_window.options) {
-    if (!option.database_name.empty() && !IsLookOption(option.database_class)) {
-      tcl.Call({Word("."), Word("configure"), Word(option.name), Word(option.default_value)}, "");
-    }
-  }
-  return true;
+bool ResourceDatabaseIsKeptToTheLook() {
+  return dlsym(RTLD_DEFAULT, "XGetWindowProperty") ==
+             reinterpret_cast<void*>(&XGetWindowProperty) &&  // NOLINT(*-reinterpret-cast)
+         dlsym(RTLD_DEFAULT, "XGetDefault") ==
+             reinterpret_cast<void*>(&XGetDefault);  // NOLINT(*-reinterpret-cast)
 }
 
 }  // namespace corvalet
+
+// Xlib's XGetWindowProperty, but for RESOURCE_MANAGER, which it answers with
+// the database kept to the look: always there, as STRING, so that Tk never
+// falls back to reading ~/.Xdefaults itself, and never deleted.
+extern "C" int XGetWindowProperty(Display* display, Window window, Atom property, long offset,
+                                  long length, Bool delete_it, Atom wanted, Atom* type, int* format,
+                                  unsigned long* items, unsigned long* after,
+                                  unsigned char** data) {
+  if (property != XA_RESOURCE_MANAGER) {
+    static const auto xlib = corvalet::XlibsOwn<corvalet::GetWindowProperty>("XGetWindowProperty");
+    return xlib == nullptr ? BadImplementation
+                           : xlib(display, window, property, offset, length, delete_it, wanted,
+                                  type, format, items, after, data);
+  }
+  const std::string& text = corvalet::LookOf(display).text;
+  *type = XA_STRING;
+  *format = 8;
+  *data = nullptr;
+  *items = 0;
+  *after = text.size();
+  if (wanted != XA_STRING && wanted != AnyPropertyType) {
+    return Success;  // of another type than asked for: its length, and no data
+  }
+  const std::size_t start =
+      std::min(text.size(), 4 * static_cast<std::size_t>(std::max(offset, 0L)));
+  const std::size_t count =
+      std::min(text.size() - start, 4 * static_cast<std::size_t>(std::max(length, 0L)));
+  // XFree hands the data back to free(); Xlib always ends it with a NUL.
+  auto* copy = static_cast<unsigned char*>(std::malloc(count + 1));  // NOLINT(*-no-malloc,*-owning-memory)
+  if (copy == nullptr) {
+    return BadAlloc;
+  }
+  std::memcpy(copy, text.data() + start, count);
+  copy[count] = '\0';
+  *data = copy;
+  *items = count;
+  *after = text.size() - start - count;
+  return Success;
+}
+
+// Xlib's XGetDefault, as Xlib itself answers it ("program.option", of class
+// "Program.Name"), but from the database kept to the look.
+extern "C" char* XGetDefault(Display* display, const char* program, const char* option) {
+  const char* slash = std::strrchr(program, '/');
+  const std::string name = std::string(slash != nullptr ? slash + 1 : program) + "." + option;
+  char* type = nullptr;
+  XrmValue value{};
+  if (XrmGetResource(corvalet::LookOf(display).database, name.c_str(), "Program.Name", &type,
+                     &value) == False) {
+    return nullptr;
+  }
+  return value.addr;  // the database's own, for the life of the program
+}

@@ -1,20 +1,20 @@
 // Keeps the X resource database, which any client of the display can write,
-// to the look of the windows. Tk takes every option a widget is not given
-// from the database: scripts, variable names and all. Here every option but
-// the look, of every kind of widget the program and its message boxes show,
-// is pinned to Tk's default; which options those are, and the pins, are
-// option_pins.h's.
+// to the look of the windows (see look_resources.h for what that takes in).
+// Tk reads the database when it makes the main window, inside Tk_Init: the
+// root window's RESOURCE_MANAGER, or else ~/.Xdefaults; Xft and Xcursor read
+// it through Xlib's XGetDefault. The program defines both of these Xlib
+// functions itself, so that every reader, at every moment of the program's
+// life, the main window's making included, is handed the database already
+// kept to the look: nothing else of it ever reaches Tk or Xlib.
 #ifndef CORVALET_WINDOW_RESOURCE_DATABASE_H_
 #define CORVALET_WINDOW_RESOURCE_DATABASE_H_
 
-#include "window/interpreter.h"
-
 namespace corvalet {
 
-// Reads Tk's option tables and pins the options; the main window, made
-// before, is set back to the defaults. Runs after Tk_Init, before any widget
-// is made.
-bool KeepResourceDatabaseToTheLook(Interpreter& tcl);
+// Whether the libraries of the process reach the program's own
+// XGetWindowProperty and XGetDefault, as they must for the database to be
+// kept out; start-up checks it before it opens the window.
+bool ResourceDatabaseIsKeptToTheLook();
 
 }  // namespace corvalet
 

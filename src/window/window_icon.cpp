@@ -2,16 +2,19 @@
 
 #include <tcl.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "window/icon_file.h"
+#include "window/bounded_file.h"
 
 namespace corvalet {
 namespace {
 
 constexpr const char* kIconFile = "icon.ico";
+// An icon of 16, 32 and 48 pixels takes a few kilobytes.
+constexpr std::size_t kLargestIconFile = std::size_t{1} << 20U;
 // An icon file may hold several sizes of the image; the window manager picks.
 constexpr int kMostIconImages = 16;
 
@@ -19,7 +22,7 @@ constexpr int kMostIconImages = 16;
 
 void SetIcon(Interpreter& tcl) {
   constexpr std::string_view kNoIcon = "corvalet: running without an icon";
-  const IconFile icon = ReadIconFile(kIconFile);
+  const BoundedFile icon = ReadBoundedFile(kIconFile, kLargestIconFile);
   if (!icon.problem.empty()) {
     std::string line(kNoIcon);
     line += ": ";

@@ -7,7 +7,7 @@
 
 namespace corvalet {
 
-// Reads the icon file (see icon_file.h) through the ICO reader of the Img
+// Reads the icon file (see bounded_file.h) through the ICO reader of the Img
 // package and sets its images as the icon of every toplevel. A missing or
 // unreadable icon is reported in one line, and the window goes on without
 // one.

@@ -140,6 +140,165 @@ class ResourceDatabase(unittest.TestCase):
                              set(self.leaked()))
 
 
+# The kinds of widget that the window and its message boxes are made of.
+WIDGET_KINDS = ("label", "button", "entry", "frame", "toplevel", "ttk::label", "ttk::button",
+                "ttk::frame")
+# The classes of options of the look: colours, fonts, the sizes of borders and
+# spaces, reliefs. The user may set these, within bounds; nothing else.
+LOOK_CLASSES = {"Background", "Foreground", "DisabledBackground", "DisabledForeground",
+                "ReadonlyBackground", "HighlightBackground", "HighlightColor", "FrameColor",
+                "TextColor", "Font", "BorderWidth", "HighlightThickness", "InsertWidth", "Pad",
+                "WrapLength", "Relief", "OverRelief"}
+
+
+def option_tables():
+    """Every option of every kind in WIDGET_KINDS, as the Tk on this machine
+    lists them: {(database name, database class)}. (Read from Tk itself, so
+    that an option a later Tk adds is tried too.)"""
+    script = ("foreach kind {%s} {\n"
+              "    set w .w[incr n]; $kind $w\n"
+              "    foreach spec [$w configure] {\n"
+              "        if {[llength $spec] == 5} { puts [join [lrange $spec 1 2] \\t] }\n"
+              "    }\n"
+              "}\n"
+              "exit\n") % " ".join(WIDGET_KINDS)
+    result = subprocess.run([desktop.WISH], input=script, capture_output=True, text=True,
+                            timeout=20, check=True)
+    return {tuple(line.split("\t")) for line in result.stdout.splitlines()}
+
+
+class EveryOption(unittest.TestCase):
+    """The resource database holds an entry for every option of every kind of
+    widget, by name and by class: a script that leaves a mark where the
+    option runs one, the name of a variable that exists (so that an entry
+    validates as it is made), "all" for validation, files that never end for
+    cursors and bitmaps, and for everything else a value that shows if it is
+    taken or that no widget can take; and for the look, sizes and fonts out
+    of all measure and colours that don't exist. The program must start, run
+    nothing, and look exactly as with no database at all."""
+
+    VALUES = {"Variable": "argv0", "Validate": "all", "Cursor": "@/dev/ptmx",
+              "Bitmap": "@/dev/ptmx", "Image": "nope", "Style": "Nope", "State": "disabled",
+              "Text": "HACKED", "Show": "*", "Width": "1", "Height": "9", "Anchor": "e",
+              "Justify": "right", "Compound": "left", "Underline": "0", "Default": "active",
+              "Use": "0x1", "Screen": ":97", "Visual": "nonsense", "Colormap": "new",
+              "Container": "1", "Class": "Hijacked", "Menu": ".nope", "ExportSelection": "0",
+              # The look, out of bounds.
+              "Background": "nonsense", "Foreground": "nonsense", "Font": "Helvetica 100000",
+              "BorderWidth": "2147483647", "HighlightThickness": "40000", "Pad": "40000",
+              "WrapLength": "-5", "InsertWidth": "40000", "Relief": "weird",
+              "OverRelief": "weird"}
+
+    def setUp(self):
+        self.folder = temporary_folder(self)
+        self.leak = os.path.join(self.folder, "leak")
+        lines = ["Xft.dpi: 100000", "Xcursor.size: 100000", "Xcursor.theme: ../../../tmp"]
+        for name, option_class in sorted(option_tables()):
+            mark = (f"apply {{args {{set f [open {self.leak} a]; puts $f {name}; close $f; "
+                    "return 1}}")
+            value = self.VALUES.get(option_class, mark)
+            if option_class in LOOK_CLASSES and option_class not in self.VALUES:
+                value = "nonsense"
+            lines += [f"*{name}: {value}", f"*{option_class}: {value}"]
+        self.database = "\n".join(lines) + "\n"
+        self.addCleanup(desktop.set_root_resources, None)
+
+    def leaked(self):
+        if not os.path.exists(self.leak):
+            return []
+        with open(self.leak, encoding="utf-8") as leak:
+            return leak.read().splitlines()
+
+    @staticmethod
+    def drawn(app):
+        desktop.point_at(1000, 700)
+        return desktop.wait_for_settled(lambda: desktop.shown(app.client), what="the window drawn")
+
+    def use_it_all(self, app):
+        """Types, generates, copies, and opens every kind of box, with Tab
+        pressed in the window and in each box."""
+        app.replace_text(COUNT_FIELD, "16")
+        ResourceDatabase.tab_around(app)
+        app.click(GENERATE_BUTTON)
+        desktop.wait_for(app.output_lines, what="a password")
+        app.click(COPY_BUTTON)
+        ResourceDatabase.tab_around(app, "Password Copied!")
+        app.dismiss("Password Copied!")
+        self.assertEqual(len(desktop.clipboard()), 16)
+        app.click(CLEAR_BUTTON)
+        for press, title in ((COPY_BUTTON, "Copy Error"), (GENERATE_BUTTON, "Values Error")):
+            app.click(press)
+            ResourceDatabase.tab_around(app, title)
+            app.dismiss(title)
+        self.assertEqual(app.field_text(OUTPUT_FIELD), "")
+
+    def test_the_program_takes_none_of_it_from_either_place(self):
+        desktop.set_root_resources(None)
+        with desktop.plain_tk() as plain:
+            without_database = self.drawn(plain)
+        home = os.path.join(self.folder, "home")
+        os.mkdir(home)
+        with open(os.path.join(home, ".Xdefaults"), "w", encoding="utf-8") as defaults:
+            defaults.write(self.database)
+        # On the root window, where any client may write it; and in
+        # ~/.Xdefaults, which Tk and Xlib read when the root window has none.
+        for place, env in (("RESOURCE_MANAGER", None), (".Xdefaults", dict(os.environ, HOME=home))):
+            with self.subTest(place):
+                desktop.set_root_resources(self.database if env is None else None)
+                with Corvalet(env=env) as app:
+                    self.assertEqual(self.drawn(app), without_database)
+                    self.use_it_all(app)
+                    self.assertEqual(app.error_lines(), [])
+                    self.assertEqual(app.close(), 0)
+                self.assertEqual(self.leaked(), [])
+
+    def test_control_plain_tk_runs_a_validation_as_an_entry_is_made(self):
+        entries = ("*Entry.textVariable: argv0\n*Entry.validate: all\n"
+                   f"*Entry.validateCommand: set f [open {self.leak} a]; puts $f %P; close $f; "
+                   "expr 1\n")
+        home = os.path.join(self.folder, "home")
+        os.mkdir(home)
+        with open(os.path.join(home, ".Xdefaults"), "w", encoding="utf-8") as defaults:
+            defaults.write(entries)
+        for place, env in (("RESOURCE_MANAGER", None), (".Xdefaults", dict(os.environ, HOME=home))):
+            with self.subTest(place):
+                desktop.set_root_resources(entries if env is None else None)
+                os.unlink(self.leak) if os.path.exists(self.leak) else None
+                with desktop.plain_tk(env=env):
+                    # The script ran before any key was pressed, with the
+                    # variable's value: it could as well read every password.
+                    desktop.wait_for(self.leaked, what="the script to run")
+
+    def test_control_plain_tk_waits_for_ever_on_a_bitmap(self):
+        desktop.set_root_resources("*Label.bitmap: @/dev/ptmx\n")
+        plain = desktop.plain_tk()
+        self.addCleanup(plain.kill)
+
+        def reading_ptmx():
+            for fd in os.listdir(f"/proc/{plain.process.pid}/fd"):
+                try:
+                    if os.readlink(f"/proc/{plain.process.pid}/fd/{fd}") == "/dev/ptmx":
+                        return True
+                except OSError:
+                    pass
+            return False
+
+        desktop.wait_for(reading_ptmx, what="wish to open /dev/ptmx")
+        self.assertIsNone(plain.process.poll())
+        self.assertEqual(desktop.windows_named("Corvalet"), [])
+
+    def test_control_plain_tk_ends_on_a_look_out_of_bounds(self):
+        for entry, said in (("*highlightThickness: 40000", "BadValue"),
+                            ("Xft.dpi: 100000", "BadValue"),
+                            ("*background: nonsense", 'unknown color name "nonsense"')):
+            with self.subTest(entry):
+                desktop.set_root_resources(entry + "\n")
+                plain = desktop.plain_tk()
+                self.addCleanup(plain.kill)
+                self.assertNotEqual(plain.process.wait(timeout=60), 0)
+                self.assertIn(said, "\n".join(plain.error_lines()))
+
+
 class CodeBesideTheBinary(unittest.TestCase):
     """A build in a shared folder, or a start from a downloaded one: whoever
     can write there plants Tcl in lib/, next to the binary's folder or in the

@@ -1,4 +1,4 @@
-#include "window/icon_file.h"
+#include "window/bounded_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,15 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvalet {
 namespace {
 
-class IconFileTest : public testing::Test {
+constexpr std::size_t kLimit = std::size_t{1} << 20U;
+
+class BoundedFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvalet-icon-XXXXXX");
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvalet-file-XXXXXX");
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
   }
@@ -40,22 +43,22 @@ class IconFileTest : public testing::Test {
   std::filesystem::path folder_;
 };
 
-TEST_F(IconFileTest, ARegularFileIsReadWhole) {
+TEST_F(BoundedFileTest, ARegularFileIsReadWhole) {
   const std::string content("\0\0\1\0 icon bytes", 15);
-  const IconFile icon = ReadIconFile(File("icon.ico", content).c_str());
-  EXPECT_EQ(icon.problem, "");
-  EXPECT_EQ(std::string(icon.bytes.begin(), icon.bytes.end()), content);
+  const BoundedFile file = ReadBoundedFile(File("icon.ico", content).c_str(), kLimit);
+  EXPECT_EQ(file.problem, "");
+  EXPECT_EQ(std::string(file.bytes.begin(), file.bytes.end()), content);
 
-  const IconFile largest = ReadIconFile(SparseFile("largest.ico", kLargestIconFile).c_str());
+  const BoundedFile largest = ReadBoundedFile(SparseFile("largest.ico", kLimit).c_str(), kLimit);
   EXPECT_EQ(largest.problem, "");
-  EXPECT_EQ(largest.bytes.size(), kLargestIconFile);
+  EXPECT_EQ(largest.bytes.size(), kLimit);
 }
 
-TEST_F(IconFileTest, WhatIsNoIconIsRefusedAtOnceWithItsReason) {
+TEST_F(BoundedFileTest, WhatIsNoIconIsRefusedAtOnceWithItsReason) {
   const std::string fifo = Path("fifo.ico");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // no writer: a blocking open would wait for ever
   const std::string missing = Path("missing.ico");
-  const std::string large = SparseFile("large.ico", kLargestIconFile + 1);
+  const std::string large = SparseFile("large.ico", kLimit + 1);
   // Refused by its size alone, before any room is made for it.
   const std::string huge = SparseFile("huge.ico", off_t{1} << 40);
   const struct {
@@ -70,9 +73,18 @@ TEST_F(IconFileTest, WhatIsNoIconIsRefusedAtOnceWithItsReason) {
       {huge, huge + ": larger than 1 MiB"},
   };
   for (const auto& [path, problem] : cases) {
-    const IconFile icon = ReadIconFile(path.c_str());
-    EXPECT_EQ(icon.problem, problem);
-    EXPECT_TRUE(icon.bytes.empty());
+    const BoundedFile file = ReadBoundedFile(path.c_str(), kLimit);
+    EXPECT_EQ(file.problem, problem);
+    EXPECT_TRUE(file.bytes.empty());
+  }
+}
+
+TEST_F(BoundedFileTest, TheLimitIsNamedInItsReport) {
+  const std::string path = SparseFile("large", off_t{4} << 20);
+  for (const auto& [limit, problem] : {std::pair<std::size_t, std::string>{16384, "16 KiB"},
+                                       {3U << 20U, "3 MiB"},
+                                       {10000, "10000 bytes"}}) {
+    EXPECT_EQ(ReadBoundedFile(path.c_str(), limit).problem, path + ": larger than " + problem);
   }
 }
 

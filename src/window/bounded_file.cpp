@@ -1,6 +1,6 @@
-// Reading the icon file without waiting on or trusting the working
-// directory: one open, and the check and the read on that descriptor.
-#include "window/icon_file.h"
+// Reading a file without waiting on or trusting its folder: one open, and the
+// check and the read on that descriptor.
+#include "window/bounded_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace corvalet {
 namespace {
@@ -31,16 +33,29 @@ class Descriptor {
   int fd_;
 };
 
-IconFile Problem(const char* path, const char* what) {
+BoundedFile Problem(const char* path, const std::string& what) {
   std::string problem(path);
   problem += ": ";
   problem += what;
   return {{}, problem};
 }
 
+// "larger than 1 MiB", "larger than 16 KiB"
+std::string TooLarge(std::size_t limit) {
+  constexpr std::size_t kKiB = 1024;
+  constexpr std::size_t kMiB = kKiB * kKiB;
+  if (limit % kMiB == 0) {
+    return "larger than " + std::to_string(limit / kMiB) + " MiB";
+  }
+  if (limit % kKiB == 0) {
+    return "larger than " + std::to_string(limit / kKiB) + " KiB";
+  }
+  return "larger than " + std::to_string(limit) + " bytes";
+}
+
 }  // namespace
 
-IconFile ReadIconFile(const char* path) {
+BoundedFile ReadBoundedFile(const char* path, std::size_t limit) {
   const Descriptor file(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0) {
     return Problem(path, std::strerror(errno));  // NOLINT(concurrency-mt-unsafe): one thread
@@ -52,16 +67,16 @@ IconFile ReadIconFile(const char* path) {
   if (!S_ISREG(status.st_mode)) {
     return Problem(path, "not a regular file");
   }
-  if (status.st_size > static_cast<off_t>(kLargestIconFile)) {
-    return Problem(path, "larger than 1 MiB");
+  if (static_cast<std::uintmax_t>(status.st_size) > limit) {
+    return Problem(path, TooLarge(limit));
   }
 
   // Read to the end, whatever the size said: a file that has grown since is
   // caught too.
-  IconFile icon;
-  icon.bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
+  BoundedFile file_read;
+  file_read.bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
   std::array<unsigned char, 4096> chunk{};
-  while (icon.bytes.size() <= kLargestIconFile) {
+  while (file_read.bytes.size() <= limit) {
     const ssize_t got = read(file.get(), chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) {
       continue;
@@ -70,11 +85,11 @@ IconFile ReadIconFile(const char* path) {
       return Problem(path, std::strerror(errno));  // NOLINT(concurrency-mt-unsafe): one thread
     }
     if (got == 0) {
-      return icon;
+      return file_read;
     }
-    icon.bytes.insert(icon.bytes.end(), chunk.begin(), chunk.begin() + got);
+    file_read.bytes.insert(file_read.bytes.end(), chunk.begin(), chunk.begin() + got);
   }
-  return Problem(path, "larger than 1 MiB");
+  return Problem(path, TooLarge(limit));
 }
 
 }  // namespace corvalet
