@@ -128,6 +128,7 @@ int Fail(Interpreter& tcl, const char* report = nullptr) {
 
 int RunMainWindow(const char* program_path) {
   StandardStreams streams;
+  IgnoreRelativeLibraryFolders();
   Tcl_FindExecutable(program_path);
   Interpreter tcl(Tcl_CreateInterp(), streams);
   Tcl_Interp* interp = tcl.interp();

@@ -2,6 +2,7 @@
 
 #include <tcl.h>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,15 @@ Tcl_Obj* GlobalVariable(Tcl_Interp* interp, const char* name, const char* elemen
 }
 
 }  // namespace
+
+void IgnoreRelativeLibraryFolders() {
+  for (const char* name : {"TCL_LIBRARY", "TK_LIBRARY"}) {
+    const char* folder = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): one thread
+    if (folder != nullptr && !IsPlainAbsolutePath(folder)) {
+      unsetenv(name);  // NOLINT(concurrency-mt-unsafe): one thread
+    }
+  }
+}
 
 bool KeepToSystemTclDirectories(Interpreter& tcl) {
   Tcl_Interp* interp = tcl.interp();

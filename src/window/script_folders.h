@@ -1,14 +1,21 @@
-// Keeps planted Tcl out of the program: the folders Tcl loads packages,
-// modules and auto-loaded commands from are cut to Tcl's own and to the
-// absolute folders the user names, so that nothing beside the binary or in
-// the working directory is ever loaded. Which folders are trusted is
-// trusted_folders.h's.
+// Keeps planted Tcl out of the program: the folders Tcl and Tk load their
+// own scripts, packages, modules and auto-loaded commands from are cut to
+// theirs and to the absolute folders the user names, so that nothing beside
+// the binary or in the working directory is ever loaded. Which folders are
+// trusted is trusted_folders.h's.
 #ifndef CORVALET_WINDOW_SCRIPT_FOLDERS_H_
 #define CORVALET_WINDOW_SCRIPT_FOLDERS_H_
 
 #include "window/interpreter.h"
 
 namespace corvalet {
+
+// TCL_LIBRARY and TK_LIBRARY name the folders of Tcl's and Tk's own start-up
+// scripts, init.tcl and tk.tcl; an empty or relative one would have them
+// read from the working directory. Such a value is dropped from the
+// environment, so that the system's own libraries are found; an absolute one
+// stays the user's choice. Runs first of all, before Tcl reads either.
+void IgnoreRelativeLibraryFolders();
 
 // Tcl's start-up scripts look for packages, modules and auto-loaded commands
 // in lib/ beside the folder of the binary as well as in Tcl's own

@@ -43,8 +43,9 @@ ICONS = {"Values Error": "error", "Generate Error": "error", "Copy Error": "erro
 TITLES = tuple(ICONS)
 
 
-def run(*command, check=True):
-    return subprocess.run(command, check=check, capture_output=True, text=True, timeout=20)
+def run(*command, check=True, input=None):
+    return subprocess.run(command, check=check, capture_output=True, text=True, timeout=20,
+                          input=input)
 
 
 def wait_for(condition, timeout=30.0, what="the condition"):

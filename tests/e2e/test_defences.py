@@ -365,6 +365,61 @@ class CodeBesideTheBinary(unittest.TestCase):
                              what="the planted code to run")
 
 
+class LibraryFolders(unittest.TestCase):
+    """TCL_LIBRARY and TK_LIBRARY name the folders of Tcl's and Tk's own
+    start-up scripts. Whoever can write the working directory plants an
+    init.tcl and a tk.tcl there, and in a folder of it, for a value that is
+    empty or relative to lead to."""
+
+    VALUES = (("TK_LIBRARY", ""), ("TK_LIBRARY", "."), ("TK_LIBRARY", "planted"),
+              ("TCL_LIBRARY", "."), ("TCL_LIBRARY", "planted"))
+
+    def setUp(self):
+        self.folder = temporary_folder(self)
+        self.marks = os.path.join(self.folder, "marks")
+        for where in (self.folder, os.path.join(self.folder, "planted")):
+            os.makedirs(where, exist_ok=True)
+            for script in ("init.tcl", "tk.tcl"):
+                with open(os.path.join(where, script), "w", encoding="ascii") as planted:
+                    planted.write(f"set c [open {self.marks} a]; puts $c {script}; close $c\n")
+        shutil.copy(os.path.join(desktop.REPO, "icon.ico"), self.folder)
+
+    def planted_code_that_ran(self):
+        if not os.path.exists(self.marks):
+            return []
+        with open(self.marks, encoding="ascii") as marks:
+            return marks.read().split()
+
+    def test_the_program_reads_none_of_them_and_starts_as_usual(self):
+        for name, value in self.VALUES:
+            with self.subTest(f"{name}={value!r}"):
+                with Corvalet(cwd=self.folder, env=dict(os.environ, **{name: value})) as app:
+                    self.assertTrue(app.icon_set())
+                    app.click(COPY_BUTTON)  # a command of Tk's library, auto-loaded
+                    app.dismiss("Copy Error")
+                    self.assertEqual(app.error_lines(), [])
+                self.assertEqual(self.planted_code_that_ran(), [])
+
+    def test_an_absolute_folder_stays_the_users_choice(self):
+        # The user's own copy of Tk's library, which says that it was read.
+        library = desktop.run(desktop.WISH, input="puts $tk_library; exit\n").stdout.strip()
+        own = shutil.copytree(library, os.path.join(self.folder, "own-tk"))
+        with open(os.path.join(own, "tk.tcl"), "a", encoding="utf-8") as script:
+            script.write(f"set c [open {self.marks} a]; puts $c own; close $c\n")
+        with Corvalet(env=dict(os.environ, TK_LIBRARY=own)) as app:
+            self.assertEqual(self.planted_code_that_ran(), ["own"])
+            self.assertEqual(app.error_lines(), [])
+
+    def test_control_plain_tk_runs_the_planted_script(self):
+        for name, value in self.VALUES:
+            with self.subTest(f"{name}={value!r}"):
+                os.unlink(self.marks) if os.path.exists(self.marks) else None
+                plain = desktop.plain_tk(cwd=self.folder, env=dict(os.environ, **{name: value}))
+                self.addCleanup(plain.kill)
+                desktop.wait_for(self.planted_code_that_ran, what="the planted script to run")
+                plain.kill()
+
+
 class Memory(unittest.TestCase):
     """Another process of the same user reads the program's memory through
     /proc/PID/mem, as a debugger would; a core file would hold it too. Both
