@@ -12,6 +12,7 @@
 #include "generation/random_source.h"
 #include "window/actions.h"
 #include "window/bounded_paste.h"
+#include "window/forged_input.h"
 #include "window/interpreter.h"
 #include "window/primary_hint.h"
 #include "window/resource_database.h"
@@ -159,6 +160,7 @@ int RunMainWindow(const char* program_path) {
   if (!WithdrawFromSend(tcl)) {
     return Fail(tcl);
   }
+  IgnoreForgedInput();
   KeepPastesBounded(tcl);
   WipeWhatServingLeaves();
 

@@ -14,6 +14,8 @@ import subprocess
 import tempfile
 import unittest
 
+from Xlib import X, XK, display, protocol
+
 import desktop
 from desktop import (CLEAR_BUTTON, COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD,
                      Corvalet)
@@ -648,6 +650,77 @@ class PrimarySelection(unittest.TestCase):
             targets = self.select_password(plain)
             self.assertIn("UTF8_STRING", targets)
             self.assertNotIn("x-kde-passwordManagerHint", targets)
+
+
+class ForgedInput(unittest.TestCase):
+    """Another client sends the program's windows input with XSendEvent, as
+    any client may: a triple click on the password field, which selects it
+    for the sender to read as PRIMARY; a click on Copy, which puts it on the
+    clipboard; a key typed into the field."""
+
+    @staticmethod
+    def forge(window, *events):
+        """Sends `window` the events, each (kind, detail), as the attacker:
+        kinds "enter", "press" and "release" of a button, "key" pressed and
+        released; (5, 5) in the window, at times a few milliseconds apart."""
+        x = display.Display()
+        try:
+            target = x.create_resource_object("window", window)
+            root = x.screen().root
+            common = dict(root=root, window=target, child=X.NONE, root_x=5, root_y=5, event_x=5,
+                          event_y=5)
+            for step, (kind, detail) in enumerate(events):
+                time = 1000 + 20 * step
+                if kind == "enter":
+                    sent = [protocol.event.EnterNotify(time=time, state=0, mode=X.NotifyNormal,
+                                                       detail=X.NotifyAncestor, flags=3, **common)]
+                elif kind == "key":
+                    sent = [kind_(time=time, state=0, same_screen=1, detail=detail, **common)
+                            for kind_ in (protocol.event.KeyPress, protocol.event.KeyRelease)]
+                else:
+                    event = (protocol.event.ButtonPress if kind == "press"
+                             else protocol.event.ButtonRelease)
+                    sent = [event(time=time, same_screen=1, detail=detail,
+                                  state=X.Button1Mask if kind == "release" else 0, **common)]
+                for event in sent:
+                    target.send_event(event, event_mask=X.NoEventMask)  # to the window's maker
+            x.sync()
+        finally:
+            x.close()
+
+    def attack(self, app):
+        """Returns what the attacker got: the password field's text after a
+        forged key, then the PRIMARY selection and the clipboard."""
+        app.replace_text(OUTPUT_FIELD, SECRET)
+        desktop.own_selection("<the attacker's>", "primary")
+        desktop.own_selection("<the attacker's>", "clipboard")
+        windows = {(x, y): window for window, x, y, _, _ in desktop.children(app.client)}
+        x = display.Display()
+        key = x.keysym_to_keycode(XK.string_to_keysym("z"))
+        x.close()
+        self.forge(windows[OUTPUT_FIELD], ("key", key))  # the field has the focus
+        self.forge(windows[OUTPUT_FIELD], *[("press", 1), ("release", 1)] * 3)
+        self.forge(windows[COPY_BUTTON], ("enter", 0), ("press", 1), ("release", 1))
+        # Once the program has handled all of them, whatever they claimed is
+        # claimed already.
+        desktop.round_trip(app.window)
+        got = desktop.clipboard("primary"), desktop.clipboard()
+        if got[1] != "<the attacker's>":  # the forged Copy went through: its box comes
+            app.dismiss("Password Copied!")
+        return (app.field_text(OUTPUT_FIELD), *got)
+
+    def test_the_program_ignores_it(self):
+        with Corvalet() as app:
+            self.assertEqual(self.attack(app), (SECRET, "<the attacker's>", "<the attacker's>"))
+            self.assertEqual(app.boxes(), [])
+            # Input from the devices, through XTEST here, goes on as before.
+            app.click(COPY_BUTTON)
+            app.dismiss("Password Copied!")
+            self.assertEqual(desktop.clipboard(), SECRET)
+
+    def test_control_plain_tk_obeys_it(self):
+        with desktop.plain_tk() as plain:
+            self.assertEqual(self.attack(plain), (SECRET + "z",) * 3)
 
 
 class IconThatIsNoFile(unittest.TestCase):
