@@ -130,7 +130,8 @@ extern "C" int XGetWindowProperty(Display* display, Window window, Atom property
   const std::size_t count =
       std::min(text.size() - start, 4 * static_cast<std::size_t>(std::max(length, 0L)));
   // XFree hands the data back to free(); Xlib always ends it with a NUL.
-  auto* copy = static_cast<unsigned char*>(std::malloc(count + 1));  // NOLINT(*-no-malloc,*-owning-memory)
+  auto* copy =
+      static_cast<unsigned char*>(std::malloc(count + 1));  // NOLINT(*-no-malloc,*-owning-memory)
   if (copy == nullptr) {
     return BadAlloc;
   }

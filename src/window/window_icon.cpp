@@ -1,6 +1,7 @@
 #include "window/window_icon.h"
 
 #include <tcl.h>
+#include <tk.h>
 
 #include <cstddef>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "window/bounded_file.h"
+#include "window/icon_images.h"
 
 namespace corvalet {
 namespace {
@@ -15,41 +17,65 @@ namespace {
 constexpr const char* kIconFile = "icon.ico";
 // An icon of 16, 32 and 48 pixels takes a few kilobytes.
 constexpr std::size_t kLargestIconFile = std::size_t{1} << 20U;
-// An icon file may hold several sizes of the image; the window manager picks.
-constexpr int kMostIconImages = 16;
+constexpr std::string_view kNoIcon = "corvalet: running without an icon";
+
+// A photo image of `image`'s pixels, by its name; nothing when Tk can't
+// make one.
+Tcl_Obj* Photo(Interpreter& tcl, const IconImage& image) {
+  if (!tcl.Call({Word("image"), Word("create"), Word("photo"), Word("-width"), Number(image.width),
+                 Word("-height"), Number(image.height)},
+                kNoIcon)) {
+    return nullptr;
+  }
+  Tcl_Obj* name = Tcl_DuplicateObj(Tcl_GetObjResult(tcl.interp()));
+  Tk_PhotoHandle photo = Tk_FindPhoto(tcl.interp(), Tcl_GetString(name));
+  // Tk reads the block without writing to it.
+  Tk_PhotoImageBlock block{const_cast<unsigned char*>(image.rgba.data()),  // NOLINT(*-const-cast)
+                           image.width,
+                           image.height,
+                           image.width * 4,
+                           4,
+                           {0, 1, 2, 3}};
+  if (photo == nullptr || Tk_PhotoPutBlock(tcl.interp(), photo, &block, 0, 0, image.width,
+                                           image.height, TK_PHOTO_COMPOSITE_SET) != TCL_OK) {
+    tcl.Report(kNoIcon);
+    const HeldWord unused(name, HeldWord::Kind::kPlain);  // and so freed
+    return nullptr;
+  }
+  return name;
+}
+
+void ReportNoIcon(Interpreter& tcl, const std::string& problem) {
+  std::string line(kNoIcon);
+  line += ": ";
+  line += problem;
+  tcl.streams().ReportError(line);
+}
 
 }  // namespace
 
 void SetIcon(Interpreter& tcl) {
-  constexpr std::string_view kNoIcon = "corvalet: running without an icon";
-  const BoundedFile icon = ReadBoundedFile(kIconFile, kLargestIconFile);
+  const BoundedFile file = ReadBoundedFile(kIconFile, kLargestIconFile);
+  if (!file.problem.empty()) {
+    ReportNoIcon(tcl, file.problem);
+    return;
+  }
+  const IconImages icon = ReadIconImages(file.bytes);
   if (!icon.problem.empty()) {
-    std::string line(kNoIcon);
-    line += ": ";
-    line += icon.problem;
-    tcl.streams().ReportError(line);
+    ReportNoIcon(tcl, std::string(kIconFile) + ": " + icon.problem);
     return;
   }
-  if (!tcl.Call({Word("package"), Word("require"), Word("img::ico")}, kNoIcon)) {
-    return;
-  }
-  const HeldWord data(Tcl_NewByteArrayObj(icon.bytes.data(), static_cast<int>(icon.bytes.size())),
-                      HeldWord::Kind::kPlain);
-  std::vector<Tcl_Obj*> images;
-  for (int index = 0; index < kMostIconImages; ++index) {
-    if (!tcl.Call({Word("image"), Word("create"), Word("photo"), Word("-data"), data.get(),
-                   Word("-format"), List({Word("ico"), Word("-index"), Number(index)})},
-                  index == 0 ? kNoIcon : "")) {
-      break;
+  std::vector<Tcl_Obj*> photos;
+  for (const IconImage& image : icon.images) {
+    if (Tcl_Obj* photo = Photo(tcl, image)) {
+      photos.push_back(photo);
     }
-    images.push_back(Tcl_DuplicateObj(Tcl_GetObjResult(tcl.interp())));
   }
-  if (images.empty()) {
-    return;
+  if (!photos.empty()) {
+    std::vector<Tcl_Obj*> command = {Word("wm"), Word("iconphoto"), Word("."), Word("-default")};
+    command.insert(command.end(), photos.begin(), photos.end());
+    tcl.Call(command, kNoIcon);
   }
-  std::vector<Tcl_Obj*> command = {Word("wm"), Word("iconphoto"), Word("."), Word("-default")};
-  command.insert(command.end(), images.begin(), images.end());
-  tcl.Call(command, kNoIcon);
 }
 
 }  // namespace corvalet

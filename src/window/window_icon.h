@@ -7,10 +7,9 @@
 
 namespace corvalet {
 
-// Reads the icon file (see bounded_file.h) through the ICO reader of the Img
-// package and sets its images as the icon of every toplevel. A missing or
-// unreadable icon is reported in one line, and the window goes on without
-// one.
+// Reads the icon file (see bounded_file.h) and its images (icon_images.h),
+// and sets them as the icon of every toplevel. A missing or unreadable icon
+// is reported in one line, and the window goes on without one.
 void SetIcon(Interpreter& tcl);
 
 }  // namespace corvalet

@@ -10,11 +10,12 @@ import re
 import secrets
 import shutil
 import string
+import struct
 import subprocess
 import tempfile
 import unittest
 
-from Xlib import X, XK, display, protocol
+from Xlib import X, XK, Xatom, display, protocol
 
 import desktop
 from desktop import (CLEAR_BUTTON, COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD,
@@ -721,6 +722,86 @@ class ForgedInput(unittest.TestCase):
     def test_control_plain_tk_obeys_it(self):
         with desktop.plain_tk() as plain:
             self.assertEqual(self.attack(plain), (SECRET + "z",) * 3)
+
+
+def eight_bit_icon(*images):
+    """The bytes of an icon file of 16-by-16 images of 8 bits a pixel, each
+    given as (its colour table, (red, green, blue) each, and the index of
+    every pixel), all opaque."""
+    header = struct.pack("<HHH", 0, 1, len(images))
+    bodies = []
+    for table, indexes in images:
+        body = struct.pack("<IiiHHIIiiII", 40, 16, 32, 1, 8, 0, 0, 0, 0, len(table), 0)
+        body += b"".join(bytes((b, g, r, 0)) for r, g, b in table)
+        body += bytes(indexes)  # 16 rows of 16 bytes, each a multiple of 4
+        body += bytes(16 * 4)  # the mask: every pixel shown
+        bodies.append(body)
+    offset = len(header) + 16 * len(images)
+    for (table, _), body in zip(images, bodies):
+        header += struct.pack("<BBBBHHII", 16, 16, len(table), 0, 1, 8, len(body), offset)
+        offset += len(body)
+    return header + b"".join(bodies)
+
+
+class IconOfMemory(unittest.TestCase):
+    """Whoever can write the working directory writes icon.ico: an image of
+    8 bits a pixel whose colour table holds one colour while its pixels use
+    every index. A reader that believes the table takes the other 255
+    colours from whatever memory follows it, and the window manager, like
+    every client, reads the icon off the window (_NET_WM_ICON)."""
+
+    ONE_COLOUR = (0x12, 0x34, 0x56)
+    TWO_COLOURS = ((0xAA, 0x00, 0x00), (0x00, 0xBB, 0x00))
+
+    def setUp(self):
+        self.folder = temporary_folder(self)
+
+    def write_icon(self, *images):
+        with open(os.path.join(self.folder, "icon.ico"), "wb") as icon:
+            icon.write(eight_bit_icon(*images))
+
+    @staticmethod
+    def icon_colours(app):
+        """The colours of every image of the window's icon, as
+        (red, green, blue); None for no icon."""
+        x = display.Display()
+        try:
+            window = x.create_resource_object("window", app.window)
+            icon = window.get_full_property(x.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
+        finally:
+            x.close()
+        if icon is None:
+            return None
+        values, colours = list(icon.value), set()
+        while values:
+            width, height = values[0], values[1]
+            colours |= {((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF)
+                        for p in values[2:2 + width * height]}
+            values = values[2 + width * height:]
+        return colours
+
+    def lying_image(self):
+        return [self.ONE_COLOUR], list(range(256))
+
+    def test_the_program_shows_only_what_the_file_holds(self):
+        self.write_icon(self.lying_image())
+        with Corvalet(cwd=self.folder) as app:
+            self.assertIsNone(self.icon_colours(app))
+            self.assertEqual(app.error_lines(),
+                             ["corvalet: running without an icon: icon.ico: holds no image it "
+                              "can show"])
+        # Beside a sound image, the icon is that image alone.
+        self.write_icon(self.lying_image(), (self.TWO_COLOURS, [0, 1] * 128))
+        with Corvalet(cwd=self.folder) as app:
+            self.assertEqual(self.icon_colours(app), set(self.TWO_COLOURS))
+            self.assertEqual(app.error_lines(), [])
+
+    def test_control_plain_tk_shows_colours_the_file_does_not_hold(self):
+        self.write_icon(self.lying_image())
+        with desktop.plain_tk(cwd=self.folder) as plain:
+            colours = self.icon_colours(plain)
+            self.assertIsNotNone(colours)
+            self.assertGreater(colours - {self.ONE_COLOUR}, set())
 
 
 class IconThatIsNoFile(unittest.TestCase):
