@@ -4,7 +4,7 @@
 #include <tcl.h>
 #include <tk.h>
 
-#include <cstddef>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -13,10 +13,8 @@
 namespace corvalet {
 namespace {
 
-// The longest paste taken, in Tcl's UTF-8: sixteen times the megabyte that
-// the count field must take, far more than any password.
-constexpr std::size_t kLongestPaste = std::size_t{16} << 20U;
-constexpr std::string_view kPasteTooLong = "corvalet: a paste of more than 16 MiB was left out";
+constexpr std::string_view kPasteTooLong =
+    "corvalet: a paste was left out: a field holds at most 2 MiB";
 
 int AppendPastedPiece(ClientData text, Tcl_Interp* interp, const char* piece) {
   if (!static_cast<PastedText*>(text)->Append(piece)) {
@@ -26,10 +24,27 @@ int AppendPastedPiece(ClientData text, Tcl_Interp* interp, const char* piece) {
   return TCL_OK;
 }
 
+// The characters the entry `window` holds; none for a window of another kind.
+std::size_t FieldLength(Interpreter& tcl, Tk_Window window) {
+  int length = 0;
+  if (std::strcmp(Tk_Class(window), "Entry") != 0 ||
+      !tcl.Call({Word(Tk_PathName(window)), Word("index"), Word("end")}, "") ||
+      Tcl_GetIntFromObj(nullptr, Tcl_GetObjResult(tcl.interp()), &length) != TCL_OK) {
+    return 0;
+  }
+  Tcl_ResetResult(tcl.interp());
+  return static_cast<std::size_t>(length);
+}
+
+// Tk gathers a selection that comes in pieces inside an event loop of its
+// own, where a second click can start a second paste: that waits its turn.
+bool pasting = false;
+
 // ::tk::GetSelection window ?selection?, as Tk's own: the selection as
 // UTF8_STRING, else as STRING, else an error; but bounded.
 int GetSelection(ClientData tcl_data, Tcl_Interp* interp, int objc,
                  Tcl_Obj* const objv[]) {  // NOLINT(*-avoid-c-arrays): Tcl's signature
+  Interpreter& tcl = *static_cast<Interpreter*>(tcl_data);
   const std::span words(objv, static_cast<std::size_t>(objc));
   if (words.size() != 2 && words.size() != 3) {
     Tcl_WrongNumArgs(interp, 1, objv, "window ?selection?");
@@ -39,17 +54,26 @@ int GetSelection(ClientData tcl_data, Tcl_Interp* interp, int objc,
   if (window == nullptr) {
     return TCL_ERROR;
   }
+  if (pasting) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj("another paste is still coming in", -1));
+    return TCL_ERROR;
+  }
   const Atom selection =
       words.size() == 3 ? Tk_InternAtom(window, Tcl_GetString(words[2])) : XA_PRIMARY;
+  const std::size_t held = FieldLength(tcl, window);
+  const std::size_t room = held < kLongestField ? kLongestField - held : 0;
   for (const Atom target : {Tk_InternAtom(window, "UTF8_STRING"), XA_STRING}) {
-    PastedText text(kLongestPaste);
-    if (Tk_GetSelection(interp, window, selection, target, AppendPastedPiece, &text) == TCL_OK) {
+    PastedText text(room);
+    pasting = true;
+    const int status = Tk_GetSelection(interp, window, selection, target, AppendPastedPiece, &text);
+    pasting = false;
+    if (status == TCL_OK) {
       Tcl_SetObjResult(interp,
                        Tcl_NewStringObj(text.view().data(), static_cast<int>(text.view().size())));
       return TCL_OK;
     }
     if (text.given_up()) {
-      static_cast<Interpreter*>(tcl_data)->streams().ReportError(kPasteTooLong);
+      tcl.streams().ReportError(kPasteTooLong);
       return TCL_ERROR;
     }
   }

@@ -565,15 +565,18 @@ class CopiesOfThePassword(unittest.TestCase):
         self.assertGreaterEqual(plain["taken"], plain["pasted"])
 
 
-class EndlessPaste(unittest.TestCase):
+class Pastes(unittest.TestCase):
     """Another client owns the clipboard, or PRIMARY, and answers a paste into
-    the count field with an INCR transfer that never ends (endless_paste.py).
-    Plain Tk gathers it until it runs out of memory, and falls."""
+    the count field with an INCR transfer (incr_paste.py) that never ends,
+    or that ends just short of any limit and is pasted again and again, also
+    while it is still coming in. Plain Tk gathers the first until it runs
+    out of memory, and falls, and takes the second whole every time."""
 
-    # More than the program may take for a paste, its limit of 16 MiB with
-    # what gathering it costs; far less than a transfer without end takes.
-    MEMORY = 192 << 20
+    # Far more than the program may take for pastes into a field, its limit of
+    # 2 MiB with what gathering it costs; far less than plain Tk takes.
+    MEMORY = 32 << 20
     HOW = {"CLIPBOARD": ("key", "ctrl+v"), "PRIMARY": ("click", "2")}
+    LEFT_OUT = "corvalet: a paste was left out: a field holds at most 2 MiB"
 
     @staticmethod
     def memory(app, field="VmRSS"):
@@ -581,44 +584,77 @@ class EndlessPaste(unittest.TestCase):
         with open(f"/proc/{app.process.pid}/status") as status:
             return int(re.search(rf"^{field}:\s+(\d+) kB", status.read(), re.M).group(1)) << 10
 
-    def paste_endlessly(self, app, selection):
-        before = desktop.selection_owner(selection)
-        owner = subprocess.Popen(["/usr/bin/python3", os.path.join(desktop.HERE, "endless_paste.py"),
-                                  selection])
+    def own(self, selection, total=None):
+        """Starts the owner of `selection`; returns it once it owns it."""
+        owner = subprocess.Popen(["/usr/bin/python3", os.path.join(desktop.HERE, "incr_paste.py"),
+                                  selection, *([str(total)] if total else [])],
+                                 stdout=subprocess.PIPE, text=True)
         self.addCleanup(owner.wait, timeout=10)
         self.addCleanup(owner.kill)
-        desktop.wait_for(lambda: desktop.selection_owner(selection) not in (0, before),
-                         what=f"the endless paste to own {selection}")
-        app.click(COUNT_FIELD)
-        desktop.run("xdotool", *self.HOW[selection])
+        self.assertEqual(owner.stdout.readline(), "owned\n")
         return owner
 
-    def test_the_program_gives_the_paste_up_and_keeps_its_text(self):
+    def test_the_program_gives_an_endless_paste_up_and_keeps_its_text(self):
         for selection in self.HOW:
             with self.subTest(selection), Corvalet() as app:
-                app.replace_text(COUNT_FIELD, "16")
+                app.replace_text(COUNT_FIELD, "16")  # which may take PRIMARY, so first
+                desktop.round_trip(app.window)
                 start = self.memory(app)
-                owner = self.paste_endlessly(app, selection)
+                owner = self.own(selection)
+                desktop.point_at(*app.screen_point(COUNT_FIELD))
+                desktop.run("xdotool", *self.HOW[selection])
                 # Should the paste not end, the wait ends as it passes the mark.
                 desktop.wait_for(lambda: app.error_lines() or
                                  self.memory(app, "VmHWM") - start > self.MEMORY,
                                  what="the paste to be given up")
                 owner.kill()
                 self.assertLess(self.memory(app, "VmHWM") - start, self.MEMORY)
-                self.assertEqual(app.error_lines(),
-                                 ["corvalet: a paste of more than 16 MiB was left out"])
+                self.assertEqual(app.error_lines(), [self.LEFT_OUT])
                 self.assertEqual(app.field_text(COUNT_FIELD), "16")
                 # A paste of the usual kind goes in as before.
                 app.replace_text(COUNT_FIELD, "")
                 desktop.paste("12")
                 self.assertEqual(app.field_text(COUNT_FIELD), "12")
 
-    def test_control_plain_tk_gathers_it_without_end(self):
+    def test_the_program_takes_a_paste_up_to_the_limit_once(self):
+        with Corvalet() as app:
+            app.click(COUNT_FIELD)
+            start = self.memory(app)
+            owner = self.own("CLIPBOARD", (2 << 20) - 4096)
+            # Pasted again and again while it comes in: one paste at a time.
+            desktop.run("xdotool", "key", "--delay", "20", *["ctrl+v"] * 6)
+            self.assertEqual(owner.stdout.readline(), "ended\n")
+            desktop.round_trip(app.window)
+            # And once it is in: the field holds no more.
+            for left_out in range(1, 4):
+                desktop.run("xdotool", "key", "ctrl+v")
+                desktop.wait_for(lambda: len(app.error_lines()) == left_out,
+                                 what="the paste to be left out")
+            owner.kill()
+            self.assertEqual(app.error_lines(), [self.LEFT_OUT] * 3)
+            self.assertLess(self.memory(app, "VmHWM") - start, self.MEMORY)
+            self.assertEqual(app.field_text(COUNT_FIELD), "9" * ((2 << 20) - 4096))
+
+    def test_control_plain_tk_gathers_an_endless_paste_without_end(self):
         with desktop.plain_tk() as plain:
             start = self.memory(plain)
-            self.paste_endlessly(plain, "CLIPBOARD")
+            self.own("CLIPBOARD")
+            plain.click(COUNT_FIELD)
+            desktop.run("xdotool", "key", "ctrl+v")
             desktop.wait_for(lambda: self.memory(plain) - start > self.MEMORY,
                              what="plain Tk to gather more")
+            plain.kill()
+
+    def test_control_plain_tk_takes_a_long_paste_every_time(self):
+        with desktop.plain_tk() as plain:
+            start = self.memory(plain)
+            owner = self.own("CLIPBOARD", (16 << 20) - 4096)
+            plain.click(COUNT_FIELD)
+            for _ in range(3):
+                desktop.run("xdotool", "key", "ctrl+v")
+                self.assertEqual(owner.stdout.readline(), "ended\n")
+            desktop.wait_for(lambda: self.memory(plain) - start > self.MEMORY,
+                             what="plain Tk to hold all three")
             plain.kill()
 
 
