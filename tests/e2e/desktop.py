@@ -115,6 +115,32 @@ def selection_bytes(selection="clipboard", target="UTF8_STRING"):
     return result.stdout if result.returncode == 0 else None
 
 
+def selection_reply(selection, target):
+    """What the owner of `selection` answers a client that asks for it as
+    `target`: (the reply's type, its bytes), or None for a refusal."""
+    x = display.Display()
+    try:
+        requestor = x.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        into = x.intern_atom("CORVALET_TEST_REPLY")
+        requestor.convert_selection(x.intern_atom(selection), x.intern_atom(target), into,
+                                    X.CurrentTime)
+        x.flush()
+
+        def notified():
+            while x.pending_events():
+                event = x.next_event()
+                if event.type == X.SelectionNotify:
+                    return event
+            return None
+
+        if wait_for(notified, what=f"the owner of {selection} to answer").property == X.NONE:
+            return None
+        reply = requestor.get_full_property(into, X.AnyPropertyType)
+        return x.get_atom_name(reply.property_type), bytes(reply.value)
+    finally:
+        x.close()
+
+
 def clipboard_targets(selection="clipboard"):
     targets = selection_bytes(selection, "TARGETS")
     return targets.decode().split() if targets is not None else []

@@ -74,29 +74,58 @@ class Clipboard(desktop.WindowTestCase):
 
     def test_a_paste_from_an_owner_that_offers_only_string(self):
         # Older X clients offer their text as Latin-1 STRING alone, and refuse
-        # UTF8_STRING, which the program asks for first.
+        # UTF8_STRING, which the program asks for first; others break off a
+        # transfer of UTF8_STRING part way, and then serve STRING whole.
         text = "1£2°§"
-        for selection in ("CLIPBOARD", "PRIMARY"):
-            with self.subTest(selection):
+        for selection, broken in (("CLIPBOARD", False), ("PRIMARY", False), ("CLIPBOARD", True)):
+            with self.subTest(selection, broken_utf8=broken):
                 # The field is emptied, and so may claim PRIMARY, before the
                 # other client takes the selection.
                 self.app.replace_text(COUNT_FIELD, "")
                 desktop.round_trip(self.app.window)
                 owner = subprocess.Popen(
                     ["/usr/bin/python3", os.path.join(desktop.HERE, "string_owner.py"), selection,
-                     text], stdout=subprocess.PIPE, text=True)
+                     text, *(["--broken-utf8"] if broken else [])], stdout=subprocess.PIPE,
+                    text=True)
+                self.addCleanup(owner.stdout.close)
                 self.addCleanup(owner.wait, timeout=10)
                 self.addCleanup(owner.kill)
                 self.assertEqual(owner.stdout.readline(), "owned\n")
-                self.assertEqual(desktop.clipboard_targets(selection.lower()), ["TARGETS", "STRING"])
+                self.assertEqual(desktop.clipboard_targets(selection.lower()),
+                                 ["TARGETS", "UTF8_STRING", "STRING"] if broken else
+                                 ["TARGETS", "STRING"])
                 if selection == "CLIPBOARD":
                     desktop.run("xdotool", "key", "ctrl+v")  # the field has the focus
                 else:
                     desktop.point_at(*self.app.screen_point(COUNT_FIELD))
                     desktop.run("xdotool", "click", "2")
+                # Once STRING is served, and the program has taken it. (Tk
+                # gives a transfer up after five seconds without a piece.)
+                self.assertEqual(owner.stdout.readline(), "served\n")
+                desktop.round_trip(self.app.window)
                 self.assertEqual(self.app.field_text(COUNT_FIELD), text)
                 owner.kill()
         self.assertEqual(self.app.error_lines(), [])
+
+    def test_each_target_is_served_in_its_own_form(self):
+        # As another client asks for them: UTF-8, Latin-1 and the hint, each
+        # of its own type. A text beyond Latin-1 is copied first, which must
+        # then be gone.
+        self.copy_text("a😀b")
+        self.copy_text("°x")
+        for target, reply in (("UTF8_STRING", ("UTF8_STRING", "°x".encode())),
+                              ("STRING", ("STRING", b"\xb0x")),
+                              ("x-kde-passwordManagerHint", ("STRING", b"secret"))):
+            with self.subTest(target):
+                self.assertEqual(desktop.selection_reply("CLIPBOARD", target), reply)
+        # The hint on the selection made in the password field.
+        desktop.own_selection("<not selected>", "primary")
+        before = desktop.selection_owner("PRIMARY")
+        self.app.click(OUTPUT_FIELD, repeat=3)
+        desktop.wait_for(lambda: desktop.selection_owner("PRIMARY") not in (0, before),
+                         what="the password to be selected")
+        self.assertEqual(desktop.selection_reply("PRIMARY", "x-kde-passwordManagerHint"),
+                         ("STRING", b"secret"))
 
     def select(self, field, *keys):
         """Selects text of `field` with the keyboard: `keys` after End."""

@@ -589,6 +589,7 @@ class Pastes(unittest.TestCase):
         owner = subprocess.Popen(["/usr/bin/python3", os.path.join(desktop.HERE, "incr_paste.py"),
                                   selection, *([str(total)] if total else [])],
                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(owner.stdout.close)
         self.addCleanup(owner.wait, timeout=10)
         self.addCleanup(owner.kill)
         self.assertEqual(owner.stdout.readline(), "owned\n")

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -77,15 +78,13 @@ struct Bitmap {
           const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
           row[bit / 8] |= static_cast<std::uint8_t>(indexes.at(at) << (8 - bits - bit % 8));
         } else {
-          const std::size_t offset =
-              static_cast<std::size_t>(x) * static_cast<std::size_t>(bits / 8);
+          // Blue, green, red and alpha, as many of them as the bits hold.
+          const auto bytes_each = static_cast<std::size_t>(bits / 8);
           const Rgba& c = pixels.at(at);
-          row[offset] = c[2];
-          row[offset + 1] = c[1];
-          row[offset + 2] = c[0];
-          if (bits == 32) {
-            row[offset + 3] = c[3];
-          }
+          const std::array<std::uint8_t, 4> stored = {c[2], c[1], c[0], c[3]};
+          std::copy_n(
+              stored.begin(), bytes_each,
+              row.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(x) * bytes_each));
         }
       }
       bytes.insert(bytes.end(), row.begin(), row.end());

@@ -22,6 +22,7 @@ TEST(ServePieceTest, ServesThePieceAskedForAndNothingPastTheEnd) {
       {"the last piece, shorter", 4, 4, "et"},
       {"at the end", 6, 4, ""},
       {"past the end", 7000, 4, ""},
+      {"before the start, as from it", -1, 4, "secr"},
       {"no room", 0, 0, ""},
   };
   for (const auto& [name, offset, max_bytes, piece] : cases) {

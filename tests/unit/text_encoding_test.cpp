@@ -62,6 +62,8 @@ const DecodeCase kDecodeCases[] = {
     {"HighSurrogateThenFourBytes", "\xED\xA0\xB5\xF0\x9F\x98\x80",
      std::u32string{0xD835, 0x1F600}},
     {"HighSurrogateThenTclNul", "\xED\xA0\xB5\xC0\x80", std::u32string{0xD835, 0}},
+    {"LowSurrogateThenLowSurrogate", "\xED\xB0\x80\xED\xB0\x80",
+     std::u32string{0xDC00, 0xDC00}},
     // Bytes that start no valid sequence stand for themselves.
     {"StrayContinuation", "\x80" "a", U"\u0080a"},
     {"Truncated", "\xE2\x82", U"\u00E2\u0082"},
@@ -69,6 +71,9 @@ const DecodeCase kDecodeCases[] = {
     {"BadSecondByte", "\xE2\x28\xA1", U"\u00E2(\u00A1"},
     {"BadThirdByte", "\xE2\x82\x28", U"\u00E2\u0082("},
     {"BadFourthByte", "\xF0\x9F\x98\x28", U"\u00F0\u009F\u0098("},
+    // A lead byte is no continuation byte, though both have the high bit set.
+    {"LeadWhereAContinuationShouldBe", "\xE2\xC2\xA9", U"\u00E2\u00A9"},
+    {"TwoLeads", "\xC3\xC3", U"\u00C3\u00C3"},
     {"Overlong", "\xC1\x81", U"\u00C1\u0081"},
     {"OverlongOfC0", "\xC0\x81", U"\u00C0\u0081"},
     {"OverlongThreeBytes", "\xE0\x9F\xBF", U"\u00E0\u009F\u00BF"},
@@ -77,6 +82,8 @@ const DecodeCase kDecodeCases[] = {
     {"BeyondUnicode", "\xF4\x90\x80\x80", U"\u00F4\u0090\u0080\u0080"},
     {"LeadBeyondF4", "\xF5\x80\x80\x80", U"\u00F5\u0080\u0080\u0080"},
     {"FiveByteLead", "\xF8\x88\x80\x80\x80", U"\u00F8\u0088\u0080\u0080\u0080"},
+    {"FiveByteLeadThatWouldSpellAFourByteCharacter", "\xF8\x90\x80\x80",
+     U"\u00F8\u0090\u0080\u0080"},
     {"InvalidLead", "\xFF", U"\u00FF"},
 };
 // clang-format on
@@ -88,10 +95,15 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeTclTextTest, testing::ValuesIn(kDecodeCase
 
 // A text that ends inside a sequence is read to its end and no further, even
 // where the bytes after it would complete the sequence.
+// (Under the sanitizers, libstdc++'s assertions catch a read past the view
+// that would not change the result.)
 TEST(DecodeTclTextEnd, ReadsNoByteBeyondTheText) {
   const std::string bytes = "a\xE2\x82\xAC\xF0\x9F\x98\x80";
   EXPECT_EQ(Plain(DecodeTclText(std::string_view(bytes).substr(0, 3))), U"a\u00E2\u0082");
   EXPECT_EQ(Plain(DecodeTclText(std::string_view(bytes).substr(4, 3))), U"\u00F0\u009F\u0098");
+  const std::string pair = "a\xED\xA0\xB5\xED\xBF\x8F";
+  EXPECT_EQ(Plain(DecodeTclText(std::string_view(pair).substr(0, 4))),
+            std::u32string({U'a', 0xD835}));
 }
 
 struct EncodeCase {
@@ -128,6 +140,9 @@ const EncodeCase kEncodeCases[] = {
     {"LastThreeBytes", U"\uFFFF", "\xEF\xBF\xBF", "\xEF\xBF\xBF"},
     {"FirstFourBytes", U"\U00010000", "\xF0\x90\x80\x80", "\xED\xA0\x80\xED\xB0\x80"},
     {"FourBytes", U"\U0001D7CF", "\xF0\x9D\x9F\x8F", "\xED\xA0\xB5\xED\xBF\x8F"},
+    {"FourBytesOfPlaneFour", U"\U00040000", "\xF1\x80\x80\x80", "\xED\xA3\x80\xED\xB0\x80"},
+    {"FourBytesOfPlaneFourteen", U"\U000E0001", "\xF3\xA0\x80\x81",
+     "\xED\xAD\x80\xED\xB0\x81"},
     {"LastFourBytes", U"\U0010FFFF", "\xF4\x8F\xBF\xBF", "\xED\xAF\xBF\xED\xBF\xBF"},
     // An unpaired surrogate, as Tcl may hold one, in three bytes like its
     // neighbours.
