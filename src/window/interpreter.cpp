@@ -53,6 +53,8 @@ Tcl_Obj* TextWord(std::string_view utf8) {
 
 Tcl_Obj* Number(int value) { return Tcl_NewIntObj(value); }
 
+Tcl_Obj* Number(double value) { return Tcl_NewDoubleObj(value); }
+
 Tcl_Obj* List(std::initializer_list<Tcl_Obj*> items) {
   const std::vector<Tcl_Obj*> objects(items);
   return Tcl_NewListObj(static_cast<int>(objects.size()), objects.data());

@@ -23,6 +23,7 @@ Tcl_Obj* Word(std::string_view tcl_text);
 // A word of any UTF-8 text, turned into Tcl's own form of it.
 Tcl_Obj* TextWord(std::string_view utf8);
 Tcl_Obj* Number(int value);
+Tcl_Obj* Number(double value);
 Tcl_Obj* List(std::initializer_list<Tcl_Obj*> items);
 
 // The elements of a Tcl list, as Tcl's text; none when `list` is null or no

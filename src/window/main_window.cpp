@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "window/tk_operations.h"
 #include "window/window_icon.h"
 #include "window/window_operations.h"
+#include "window/window_scale.h"
 
 namespace corvalet {
 namespace {
@@ -72,48 +74,67 @@ constexpr std::string_view kCredit = "Made by the Corvalet developers";
 constexpr std::string_view kIndication =
     "Indicate the number of characters you want in your password.";
 
-// Creates a widget, then places it with its top-left corner at (x, y).
-bool CreateAndPlace(Interpreter& tcl, const std::vector<Tcl_Obj*>& creation, const char* path,
-                    int x, int y) {
-  return tcl.Call(creation) &&
-         tcl.Call({Word("place"), Word(path), Word("-x"), Number(x), Word("-y"), Number(y)});
-}
+// The window's widgets, made and placed at the scale the window is drawn at.
+class Widgets {
+ public:
+  Widgets(Interpreter& tcl, double scale) : tcl_(tcl), scale_(scale) {}
 
-// What a widget is not given comes from the resource database, which holds
-// only the look by then (see resource_database.h): the user's own fonts and
-// colours.
+  bool Create() {
+    return Label(".creditLabel", kCredit, 6, {Word("-foreground"), Word("grey")}, 0, 0) &&
+           Button(".generateButton", "Generate", generate_command, 165, 90) &&
+           Button(".clearButton", "Clear", clear_command, 120, 90) &&
+           Button(".copyButton", "Copy", copy_command, 230, 90) &&
+           Label(".indicationLabel", kIndication, 10, {}, 10, 20) &&
+           Entry(".maxNumberEntry", 4, 180, 50) && Entry(".passwordOutput", 30, 100, 130);
+  }
 
-bool CreateLabel(Interpreter& tcl, const char* path, std::string_view text, int font_size,
-                 std::initializer_list<Tcl_Obj*> look, int x, int y) {
-  std::vector<Tcl_Obj*> creation = {Word("label"), Word(path), Word("-text"), TextWord(text)};
-  creation.insert(creation.end(), {Word("-font"), List({Word("Helvetica"), Number(font_size)})});
-  creation.insert(creation.end(), look.begin(), look.end());
-  return CreateAndPlace(tcl, creation, path, x, y);
-}
+  // The window's size, 383 by 180 pixels at a scale of 1.
+  [[nodiscard]] std::string Geometry() const {
+    return std::to_string(Scaled(383, scale_)) + "x" + std::to_string(Scaled(180, scale_));
+  }
 
-bool CreateButton(Interpreter& tcl, const char* path, std::string_view text,
-                  const ActionCommand& command, int x, int y) {
-  return CreateAndPlace(
-      tcl,
-      {Word("button"), Word(path), Word("-text"), Word(text), Word("-command"), Word(command.name)},
-      path, x, y);
-}
+ private:
+  // Makes a widget, then places it with its top-left corner at (x, y).
+  bool CreateAndPlace(const std::vector<Tcl_Obj*>& creation, const char* path, int x, int y) {
+    return tcl_.Call(creation) &&
+           tcl_.Call({Word("place"), Word(path), Word("-x"), Number(Scaled(x, scale_)), Word("-y"),
+                      Number(Scaled(y, scale_))});
+  }
 
-bool CreateEntry(Interpreter& tcl, const char* path, int width, int x, int y) {
-  return CreateAndPlace(
-      tcl,
-      {Word("entry"), Word(path), Word("-borderwidth"), Number(2), Word("-width"), Number(width)},
-      path, x, y);
-}
+  // What a widget is not given comes from the resource database, which holds
+  // only the look by then (see resource_database.h): the user's own fonts
+  // and colours. Fonts are in points, which Tk's scaling grows.
+  bool Label(const char* path, std::string_view text, int font_size,
+             std::initializer_list<Tcl_Obj*> look, int x, int y) {
+    std::vector<Tcl_Obj*> creation = {Word("label"), Word(path), Word("-text"), TextWord(text)};
+    creation.insert(creation.end(), {Word("-font"), List({Word("Helvetica"), Number(font_size)})});
+    creation.insert(creation.end(), look.begin(), look.end());
+    return CreateAndPlace(creation, path, x, y);
+  }
 
-bool CreateWidgets(Interpreter& tcl) {
-  return CreateLabel(tcl, ".creditLabel", kCredit, 6, {Word("-foreground"), Word("grey")}, 0, 0) &&
-         CreateButton(tcl, ".generateButton", "Generate", generate_command, 165, 90) &&
-         CreateButton(tcl, ".clearButton", "Clear", clear_command, 120, 90) &&
-         CreateButton(tcl, ".copyButton", "Copy", copy_command, 230, 90) &&
-         CreateLabel(tcl, ".indicationLabel", kIndication, 10, {}, 10, 20) &&
-         CreateEntry(tcl, ".maxNumberEntry", 4, 180, 50) &&
-         CreateEntry(tcl, ".passwordOutput", 30, 100, 130);
+  bool Button(const char* path, std::string_view text, const ActionCommand& command, int x, int y) {
+    return CreateAndPlace({Word("button"), Word(path), Word("-text"), Word(text), Word("-command"),
+                           Word(command.name)},
+                          path, x, y);
+  }
+
+  bool Entry(const char* path, int width, int x, int y) {
+    return CreateAndPlace({Word("entry"), Word(path), Word("-borderwidth"),
+                           Number(Scaled(2, scale_)), Word("-width"), Number(width)},
+                          path, x, y);
+  }
+
+  Interpreter& tcl_;
+  double scale_;
+};
+
+// Draws the window at `scale`: Tk's scaling, by which it turns points into
+// pixels, as at 96 dots per inch times the scale, as Xft is told (see
+// resource_database.h). At a scale of 1 it is left as Tk found it.
+bool SetScale(Interpreter& tcl, double scale) {
+  constexpr double kPointsPerInch = 72;
+  return scale == 1 || tcl.Call({Word("tk"), Word("scaling"),
+                                 Number(kPlacesDotsPerInch * scale / kPointsPerInch)});
 }
 
 // Failure ends start-up with its report, and the interpreter with it.
@@ -164,19 +185,23 @@ int RunMainWindow(const char* program_path) {
   KeepPastesBounded(tcl);
   WipeWhatServingLeaves();
 
-  // The window: its commands, its seven widgets, its title, icon and size.
+  // The window: its scale, its commands, its seven widgets, its title, icon
+  // and size.
+  const double scale = DrawingScale(Tk_Display(Tk_MainWindow(interp)));
+  Widgets widgets(tcl, scale);
   CreateActionCommand(tcl, generate_command);
   CreateActionCommand(tcl, clear_command);
   CreateActionCommand(tcl, copy_command);
   Tcl_CreateObjCommand(interp, kCloseCommand, CloseWindow, &tcl, nullptr);
-  if (!CreateWidgets(tcl) || !MarkPrimarySelectionAsSecret(tcl, ".passwordOutput") ||
+  if (!SetScale(tcl, scale) || !widgets.Create() ||
+      !MarkPrimarySelectionAsSecret(tcl, ".passwordOutput") ||
       !tcl.Call({Word("wm"), Word("title"), Word("."), Word("Corvalet")}) ||
       !tcl.Call({Word("wm"), Word("protocol"), Word("."), Word("WM_DELETE_WINDOW"),
                  Word(kCloseCommand)})) {
     return Fail(tcl);
   }
   SetIcon(tcl);
-  tcl.Call({Word("wm"), Word("geometry"), Word("."), Word("383x180")});
+  tcl.Call({Word("wm"), Word("geometry"), Word("."), Word(widgets.Geometry())});
 
   // What the actions work on, and the event loop.
   TkEntry max_number_entry(tcl, ".maxNumberEntry");

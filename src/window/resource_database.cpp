@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "window/bounded_file.h"
 #include "window/look_resources.h"
+#include "window/window_scale.h"
 
 namespace corvalet {
 namespace {
@@ -70,7 +72,31 @@ struct Look {
   Display* display = nullptr;
   std::string text;
   XrmDatabase database = nullptr;
+  double scale = 1;
+  std::string drawing_density;  // Xft.dpi as Xft is told it, where scaled
 };
+
+// A value of the database, as Xlib's XGetDefault finds it.
+const char* Resource(XrmDatabase database, const std::string& name) {
+  char* type = nullptr;
+  XrmValue value{};
+  if (XrmGetResource(database, name.c_str(), "Program.Name", &type, &value) == False) {
+    return nullptr;
+  }
+  return value.addr;  // the database's own, for its life
+}
+
+// The density the desktop states, or else the first screen's own.
+double DotsPerInch(Display* display, XrmDatabase database) {
+  if (const char* stated = Resource(database, "Xft.dpi")) {
+    return std::strtod(stated, nullptr);  // a whole number within bounds (look_resources.h)
+  }
+  constexpr double kMillimetresPerInch = 25.4;
+  const int screen = DefaultScreen(display);
+  const int millimetres = DisplayWidthMM(display, screen);
+  return millimetres > 0 ? DisplayWidth(display, screen) * kMillimetresPerInch / millimetres
+                         : kPlacesDotsPerInch;
+}
 
 const Look& LookOf(Display* display) {
   static Look look;
@@ -88,11 +114,15 @@ const Look& LookOf(Display* display) {
     }
     XrmInitialize();
     look.database = XrmGetStringDatabase(look.text.c_str());
+    look.scale = WindowScale(DotsPerInch(display, look.database));
+    look.drawing_density = std::to_string(std::lround(kPlacesDotsPerInch * look.scale));
   }
   return look;
 }
 
 }  // namespace
+
+double DrawingScale(Display* display) { return LookOf(display).scale; }
 
 bool ResourceDatabaseIsKeptToTheLook() {
   return dlsym(RTLD_DEFAULT, "XGetWindowProperty") ==
@@ -130,8 +160,8 @@ extern "C" int XGetWindowProperty(Display* display, Window window, Atom property
   const std::size_t count =
       std::min(text.size() - start, 4 * static_cast<std::size_t>(std::max(length, 0L)));
   // XFree hands the data back to free(); Xlib always ends it with a NUL.
-  auto* copy =
-      static_cast<unsigned char*>(std::malloc(count + 1));  // NOLINT(*-no-malloc,*-owning-memory)
+  // NOLINTNEXTLINE(*-no-malloc,*-owning-memory)
+  auto* copy = static_cast<unsigned char*>(std::malloc(count + 1));
   if (copy == nullptr) {
     return BadAlloc;
   }
@@ -144,15 +174,14 @@ extern "C" int XGetWindowProperty(Display* display, Window window, Atom property
 }
 
 // Xlib's XGetDefault, as Xlib itself answers it ("program.option", of class
-// "Program.Name"), but from the database kept to the look.
+// "Program.Name"), but from the database kept to the look; and Xft.dpi, where
+// the window is scaled, with the density it is drawn at.
 extern "C" char* XGetDefault(Display* display, const char* program, const char* option) {
+  const corvalet::Look& look = corvalet::LookOf(display);
   const char* slash = std::strrchr(program, '/');
   const std::string name = std::string(slash != nullptr ? slash + 1 : program) + "." + option;
-  char* type = nullptr;
-  XrmValue value{};
-  if (XrmGetResource(corvalet::LookOf(display).database, name.c_str(), "Program.Name", &type,
-                     &value) == False) {
-    return nullptr;
+  if (name == "Xft.dpi" && look.scale > 1) {
+    return const_cast<char*>(look.drawing_density.c_str());  // NOLINT(*-const-cast): Xlib's type
   }
-  return value.addr;  // the database's own, for the life of the program
+  return const_cast<char*>(corvalet::Resource(look.database, name));  // NOLINT(*-const-cast)
 }

@@ -9,12 +9,21 @@
 #ifndef CORVALET_WINDOW_RESOURCE_DATABASE_H_
 #define CORVALET_WINDOW_RESOURCE_DATABASE_H_
 
+#include <X11/Xlib.h>
+
 namespace corvalet {
 
 // Whether the libraries of the process reach the program's own
 // XGetWindowProperty and XGetDefault, as they must for the database to be
 // kept out; start-up checks it before it opens the window.
 bool ResourceDatabaseIsKeptToTheLook();
+
+// The scale the window is drawn at on `display` (see window_scale.h): from
+// the density the desktop states in the database, Xft.dpi, as GNOME and KDE
+// set it for a scale the user picks, else from the first screen's own.
+// Where it is above 1, Xft is told to draw at exactly 96 dots per inch
+// times it, so that the fonts grow as the places do.
+double DrawingScale(Display* display);
 
 }  // namespace corvalet
 

@@ -5,6 +5,7 @@ and types through the XTEST extension, xclip reads the selections as any other
 X client does, and xwininfo and xprop read what the window shows.
 """
 
+import math
 import os
 import re
 import struct
@@ -36,6 +37,14 @@ CREDIT_LABEL = (0, 0)
 INDICATION_LABEL = (10, 20)
 PLACES = (CREDIT_LABEL, GENERATE_BUTTON, CLEAR_BUTTON, COPY_BUTTON, INDICATION_LABEL,
           COUNT_FIELD, OUTPUT_FIELD)
+# The window's size.
+SIZE = (383, 180)
+
+
+def scaled(pixels, scale):
+    """`pixels` at `scale`, to the nearest whole pixel, halves away from zero,
+    as the program scales its places on a dense screen."""
+    return int(math.floor(pixels * scale + 0.5))
 
 # The program's message boxes, by title, with the kind of icon each shows.
 ICONS = {"Values Error": "error", "Generate Error": "error", "Copy Error": "error",
@@ -379,7 +388,7 @@ class Corvalet:
     starts it, such as setpriv."""
 
     def __init__(self, cwd=REPO, env=None, stdout=None, close_stdout=False, program=PROGRAM,
-                 args=(), prefix=()):
+                 args=(), prefix=(), scale=1):
         self._streams = tempfile.TemporaryDirectory()
         self.stdout_path = os.path.join(self._streams.name, "stdout")
         self.stderr_path = os.path.join(self._streams.name, "stderr")
@@ -390,6 +399,9 @@ class Corvalet:
             stdout=self._stdout, stderr=self._stderr,
             preexec_fn=(lambda: os.close(1)) if close_stdout else None)
         self.window = None
+        # Where each widget stands, by its place at a scale of 1.
+        self.places = {place: (scaled(place[0], scale), scaled(place[1], scale))
+                       for place in PLACES}
 
     def wait_for_window(self):
         """Waits until the window is on the screen with its seven widgets in
@@ -405,7 +417,7 @@ class Corvalet:
             # (The long label runs past the window's right edge.)
             parts = laid_out(self.client, inside=False)
             placed = {(x, y) for _, x, y, _, _ in parts or ()}
-            if parts and len(parts) == 7 and placed == set(PLACES):
+            if parts and len(parts) == 7 and placed == set(self.places.values()):
                 return parts
             return None
 
@@ -450,12 +462,13 @@ class Corvalet:
 
     # What a person does.
 
-    def visible_point(self, widget):
-        """A point of the widget placed at `widget` that no widget above it
-        covers: the middle of the widest uncovered stretch across its middle.
-        (The buttons overlap: Generate shows between Clear and Copy.)"""
+    def visible_stretch(self, widget):
+        """The widest stretch across the middle of the widget placed at
+        `widget` that no widget above it covers, as (left, right, its
+        width), or None where all of it is covered. (The buttons overlap:
+        Generate shows between Clear and Copy.)"""
         stack = children(self.client)
-        index = next(i for i, c in enumerate(stack) if c[1:3] == widget)
+        index = next(i for i, c in enumerate(stack) if c[1:3] == self.places[widget])
         _, x, y, width, height = stack[index]
         middle = y + height // 2
         above = [c for c in stack[:index] if c[2] <= middle < c[2] + c[4]]
@@ -467,8 +480,19 @@ class Corvalet:
             if b != a + 1:
                 runs.append((start, a))
                 start = None
+        if not runs:
+            return None
         left, right = max(runs, key=lambda r: r[1] - r[0])
-        return (left + right) // 2, middle
+        return left, right, width
+
+    def visible_point(self, widget):
+        """A point of the widget placed at `widget` that no widget above it
+        covers: the middle of its widest uncovered stretch across its
+        middle."""
+        left, right, _ = self.visible_stretch(widget)
+        stack = children(self.client)
+        _, _, y, _, height = next(c for c in stack if c[1:3] == self.places[widget])
+        return (left + right) // 2, y + height // 2
 
     def screen_point(self, widget):
         origin_x, origin_y, _, _ = geometry(self.client)
@@ -590,6 +614,38 @@ class Corvalet:
 def plain_tk(program=WISH, **options):
     """The same window as plain Tk builds it, run by `program`."""
     return Corvalet(program=program, args=[PLAIN_TK], **options)
+
+
+class XServer:
+    """An X server of its own, at `dpi` dots per inch, for a with-block, in
+    which DISPLAY names it. (The server picks a free number itself.)"""
+
+    def __init__(self, dpi):
+        self.dpi = dpi
+
+    def __enter__(self):
+        reader, writer = os.pipe()
+        self._server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x1024x24", "-dpi",
+             str(self.dpi), "-nolisten", "tcp", "-noreset"],
+            pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(writer)
+        with os.fdopen(reader) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            self._server.kill()
+            raise AssertionError(f"Xvfb at {self.dpi} dots per inch did not start")
+        self._outer = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = f":{number}"
+        return self
+
+    def __exit__(self, *exc):
+        if self._outer is None:
+            del os.environ["DISPLAY"]
+        else:
+            os.environ["DISPLAY"] = self._outer
+        self._server.kill()
+        self._server.wait(timeout=10)
 
 
 class WindowTestCase(unittest.TestCase):

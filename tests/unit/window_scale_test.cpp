@@ -1,0 +1,47 @@
+#include "window/window_scale.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace corvalet {
+namespace {
+
+TEST(WindowScale, StepsByHalvesFromOneUp) {
+  const struct {
+    double dots_per_inch;
+    double scale;
+  } cases[] = {
+      {96, 1},
+      {100, 1},
+      {110, 1},
+      {119.9, 1},
+      {120, 1.5},
+      {144, 1.5},
+      {167.9, 1.5},
+      {168, 2},
+      {192, 2},
+      {240, 2.5},
+      {288, 3},
+      {384, 4},
+      {72, 1},
+      {0, 1},
+      {-96, 1},
+      {std::numeric_limits<double>::quiet_NaN(), 1},
+      {std::numeric_limits<double>::infinity(), 1},
+  };
+  for (const auto& [dots_per_inch, scale] : cases) {
+    EXPECT_EQ(WindowScale(dots_per_inch), scale) << dots_per_inch;
+  }
+}
+
+TEST(WindowScale, ScalesPlacesToTheNearestPixel) {
+  EXPECT_EQ(Scaled(383, 1), 383);
+  EXPECT_EQ(Scaled(383, 1.5), 575);  // 574.5, halves away from zero
+  EXPECT_EQ(Scaled(165, 1.5), 248);
+  EXPECT_EQ(Scaled(180, 2), 360);
+  EXPECT_EQ(Scaled(0, 2.5), 0);
+}
+
+}  // namespace
+}  // namespace corvalet
