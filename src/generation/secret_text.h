@@ -1,6 +1,7 @@
 // Text that may hold a password. Every buffer it uses is wiped before it goes
 // back to the allocator: when the text grows into a larger one, when it is
-// moved over, and when it goes out of scope.
+// moved over, and when it goes out of scope; and comes, where there is room,
+// from memory locked out of swap (see locked_pool.h).
 #ifndef CORVALET_GENERATION_SECRET_TEXT_H_
 #define CORVALET_GENERATION_SECRET_TEXT_H_
 
@@ -10,6 +11,8 @@
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "generation/locked_pool.h"
 
 namespace corvalet {
 
@@ -75,7 +78,7 @@ class SecretText {
   }
 
  private:
-  std::vector<Char, WipingAllocator<Char>> chars_;
+  std::vector<Char, WipingAllocator<Char, LockedAllocator<Char>>> chars_;
 };
 
 // A password or other secret text as UTF-8 (or in Tcl's form of it).

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "window/selection_pieces.h"
+#include "window/served_copies.h"
 
 namespace corvalet {
 namespace {
@@ -67,6 +68,7 @@ int GetSelection(ClientData tcl_data, Tcl_Interp* interp, int objc,
     pasting = true;
     const int status = Tk_GetSelection(interp, window, selection, target, AppendPastedPiece, &text);
     pasting = false;
+    WipeStackBelow();
     if (status == TCL_OK) {
       Tcl_SetObjResult(interp,
                        Tcl_NewStringObj(text.view().data(), static_cast<int>(text.view().size())));

@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "generation/locked_pool.h"
 #include "generation/random_source.h"
 #include "window/actions.h"
 #include "window/bounded_paste.h"
 #include "window/forged_input.h"
+#include "window/freed_memory.h"
 #include "window/interpreter.h"
 #include "window/primary_hint.h"
 #include "window/resource_database.h"
@@ -150,6 +152,11 @@ int Fail(Interpreter& tcl, const char* report = nullptr) {
 
 int RunMainWindow(const char* program_path) {
   StandardStreams streams;
+  // Before any password exists: memory out of swap for it, and no planted
+  // library folder for Tcl or Tk.
+  if (!LockedPoolIsLocked()) {
+    streams.ReportError("corvalet: cannot lock the memory passwords are kept in out of swap");
+  }
   IgnoreRelativeLibraryFolders();
   Tcl_FindExecutable(program_path);
   Interpreter tcl(Tcl_CreateInterp(), streams);
@@ -162,7 +169,12 @@ int RunMainWindow(const char* program_path) {
   Tcl_SetVar(interp, "argc", "0", TCL_GLOBAL_ONLY);
   Tcl_SetVar(interp, "tcl_interactive", "0", TCL_GLOBAL_ONLY);
 
-  // Tcl, kept to its own folders before it loads anything.
+  // Tcl, wiping what it frees, kept to its own folders before it loads
+  // anything.
+  if (!FreedMemoryIsWiped()) {
+    streams.ReportError("corvalet: cannot wipe what Tcl frees");
+    return Fail(tcl);
+  }
   if (Tcl_Init(interp) != TCL_OK) {
     return Fail(tcl, "corvalet: cannot start Tcl");
   }

@@ -17,20 +17,12 @@
 #include <string_view>
 
 #include "window/bounded_file.h"
+#include "window/freed_memory.h"
 #include "window/look_resources.h"
 #include "window/window_scale.h"
 
 namespace corvalet {
 namespace {
-
-using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
-                                  unsigned long*, unsigned long*, unsigned char**);
-
-// Xlib's own function of the name, which the program's stands in front of.
-template <typename Function>
-Function XlibsOwn(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));  // NOLINT(*-reinterpret-cast)
-}
 
 // More than any database a desktop sets: Tk reads at most 400 000 bytes.
 constexpr std::size_t kLargestDatabase = std::size_t{1} << 20U;
@@ -39,14 +31,12 @@ constexpr std::size_t kLargestDatabase = std::size_t{1} << 20U;
 // first screen's root window, or else ~/.Xdefaults, read as any file of a
 // folder the program does not trust (a FIFO would hold Tk for ever).
 std::string DatabaseText(Display* display) {
-  static const auto get_property = XlibsOwn<GetWindowProperty>("XGetWindowProperty");
   Atom type = None;
   int format = 0;
   unsigned long items = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (get_property != nullptr &&
-      get_property(display, RootWindow(display, 0), XA_RESOURCE_MANAGER, 0,
+  if (ReadProperty(display, RootWindow(display, 0), XA_RESOURCE_MANAGER, 0,
                    static_cast<long>(kLargestDatabase / 4), False, XA_STRING, &type, &format,
                    &items, &after, &data) == Success &&
       type == XA_STRING && format == 8 && data != nullptr) {
@@ -133,17 +123,16 @@ bool ResourceDatabaseIsKeptToTheLook() {
 
 }  // namespace corvalet
 
-// Xlib's XGetWindowProperty, but for RESOURCE_MANAGER, which it answers with
-// the database kept to the look: always there, as STRING, so that Tk never
-// falls back to reading ~/.Xdefaults itself, and never deleted.
+// Xlib's XGetWindowProperty, read so that nothing of it is left behind (see
+// freed_memory.h); but for RESOURCE_MANAGER, which it answers with the
+// database kept to the look: always there, as STRING, so that Tk never falls
+// back to reading ~/.Xdefaults itself, and never deleted.
 extern "C" int XGetWindowProperty(Display* display, Window window, Atom property, long offset,
                                   long length, Bool delete_it, Atom wanted, Atom* type, int* format,
                                   unsigned long* items, unsigned long* after,
                                   unsigned char** data) {
   if (property != XA_RESOURCE_MANAGER) {
-    static const auto xlib = corvalet::XlibsOwn<corvalet::GetWindowProperty>("XGetWindowProperty");
-    return xlib == nullptr ? BadImplementation
-                           : xlib(display, window, property, offset, length, delete_it, wanted,
+    return corvalet::ReadProperty(display, window, property, offset, length, delete_it, wanted,
                                   type, format, items, after, data);
   }
   const std::string& text = corvalet::LookOf(display).text;

@@ -20,13 +20,6 @@ namespace {
 // Deeper than any chain of calls from the event loop to a selection handler.
 constexpr std::size_t kStackToWipe = std::size_t{64} << 10U;
 
-// Wipes the stack below the caller: the frames of whatever ran before at
-// that depth, and so returned, never a live one.
-[[gnu::noinline]] void WipeStackBelow() {
-  std::array<char, kStackToWipe> unused;  // NOLINT(*-member-init): written here
-  explicit_bzero(unused.data(), unused.size());
-}
-
 void WipeServingCopies(Display* display) {
   WipeStackBelow();
   XFlush(display);
@@ -53,6 +46,11 @@ int AnswerSelectionRequestsAndWipe(ClientData /*unused*/, XEvent* event) {
 }
 
 }  // namespace
+
+[[gnu::noinline]] void WipeStackBelow() {
+  std::array<char, kStackToWipe> unused;  // NOLINT(*-member-init): written here
+  explicit_bzero(unused.data(), unused.size());
+}
 
 void WipeWhatServingLeaves() { Tk_CreateGenericHandler(AnswerSelectionRequestsAndWipe, nullptr); }
 

@@ -12,6 +12,11 @@ namespace corvalet {
 // Tk_Init.
 void WipeWhatServingLeaves();
 
+// Wipes the stack below the caller: the frames of whatever ran before at
+// that depth, and so returned, never a live one. (Tk gathers a selection
+// that it owns itself into a buffer on its stack.)
+void WipeStackBelow();
+
 }  // namespace corvalet
 
 #endif  // CORVALET_WINDOW_SERVED_COPIES_H_

@@ -5,8 +5,15 @@
 //   interrupt  every other call is interrupted by a signal before it reads
 //              anything (EINTR), and the others read at most three bytes,
 //              as a call interrupted part way does: the caller must go on
-//              until it has all it asked for.
+//              until it has all it asked for;
+//   record     every call reads the kernel's source and appends what it
+//              read to the file "bytes" in the folder that
+//              CORVALET_GETRANDOM_RECORD names, after its length in four
+//              bytes, least significant first, so that a test can look for
+//              those bytes in the program's memory; once a file "fail" is in
+//              that folder, calls fail instead.
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -14,11 +21,43 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+namespace {
+
+ssize_t Record(void* buffer, std::size_t length, unsigned int flags) {
+  const char* folder = std::getenv("CORVALET_GETRANDOM_RECORD");
+  if (folder == nullptr || access((std::string(folder) + "/fail").c_str(), F_OK) == 0) {
+    errno = EIO;
+    return -1;
+  }
+  const ssize_t got = syscall(SYS_getrandom, buffer, length, flags);
+  if (got > 0) {
+    const int file = open((std::string(folder) + "/bytes").c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (file >= 0) {
+      const auto size = static_cast<std::uint32_t>(got);
+      const unsigned char length[4] = {
+          static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8U),
+          static_cast<unsigned char>(size >> 16U), static_cast<unsigned char>(size >> 24U)};
+      (void)!write(file, length, sizeof length);
+      (void)!write(file, buffer, static_cast<std::size_t>(got));
+      close(file);
+    }
+  }
+  return got;
+}
+
+}  // namespace
 
 extern "C" ssize_t getrandom(void* buffer, std::size_t length, unsigned int flags) {
   const char* fault = std::getenv("CORVALET_GETRANDOM_FAULT");
+  if (fault != nullptr && std::strcmp(fault, "record") == 0) {
+    return Record(buffer, length, flags);
+  }
   if (fault != nullptr && std::strcmp(fault, "interrupt") == 0) {
     static bool interrupted = false;
     interrupted = !interrupted;
