@@ -30,6 +30,15 @@ def temporary_folder(test):
     return folder
 
 
+def marks(path):
+    """The lines that code run by an attack wrote to `path`; none while it
+    has written none."""
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as written:
+        return written.read().splitlines()
+
+
 class Send(unittest.TestCase):
     """Another Tk client of the display runs Tcl in the program through
     Tk's send, and reads the password field."""
@@ -89,10 +98,7 @@ class ResourceDatabase(unittest.TestCase):
         self.addCleanup(desktop.set_root_resources, None)
 
     def leaked(self):
-        if not os.path.exists(self.leak):
-            return []
-        with open(self.leak, encoding="utf-8") as leak:
-            return leak.read().splitlines()
+        return marks(self.leak)
 
     @staticmethod
     def tab_around(app, title=None):
@@ -207,10 +213,7 @@ class EveryOption(unittest.TestCase):
         self.addCleanup(desktop.set_root_resources, None)
 
     def leaked(self):
-        if not os.path.exists(self.leak):
-            return []
-        with open(self.leak, encoding="utf-8") as leak:
-            return leak.read().splitlines()
+        return marks(self.leak)
 
     @staticmethod
     def drawn(app):
@@ -329,10 +332,7 @@ class CodeBesideTheBinary(unittest.TestCase):
         return tree
 
     def planted_code_that_ran(self):
-        if not os.path.exists(self.marks):
-            return set()
-        with open(self.marks, encoding="ascii") as marks:
-            return set(marks.read().split())
+        return set(marks(self.marks))
 
     def test_the_program_loads_none_of_it(self):
         # Beside the binary; and with the user's TCLLIBPATH naming a folder
@@ -388,10 +388,7 @@ class LibraryFolders(unittest.TestCase):
         shutil.copy(os.path.join(desktop.REPO, "icon.ico"), self.folder)
 
     def planted_code_that_ran(self):
-        if not os.path.exists(self.marks):
-            return []
-        with open(self.marks, encoding="ascii") as marks:
-            return marks.read().split()
+        return marks(self.marks)
 
     def test_the_program_reads_none_of_them_and_starts_as_usual(self):
         for name, value in self.VALUES:
