@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "window/selection_pieces.h"
 #include "window/served_copies.h"
@@ -17,7 +18,17 @@ namespace {
 constexpr std::string_view kPasteTooLong =
     "corvalet: a paste was left out: a field holds at most 2 MiB";
 
+// Tk gathers a selection that comes in pieces inside an event loop of its
+// own, where a second click can start a second paste: that waits its turn.
+bool pasting = false;
+// What to do once the paste coming in is given up (see the header).
+std::function<void()> after_paste;
+
 int AppendPastedPiece(ClientData text, Tcl_Interp* interp, const char* piece) {
+  if (after_paste) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj("the window is closed", -1));
+    return TCL_ERROR;
+  }
   if (!static_cast<PastedText*>(text)->Append(piece)) {
     Tcl_SetObjResult(interp, Tcl_NewStringObj("the paste is too long", -1));
     return TCL_ERROR;
@@ -36,10 +47,6 @@ std::size_t FieldLength(Interpreter& tcl, Tk_Window window) {
   Tcl_ResetResult(tcl.interp());
   return static_cast<std::size_t>(length);
 }
-
-// Tk gathers a selection that comes in pieces inside an event loop of its
-// own, where a second click can start a second paste: that waits its turn.
-bool pasting = false;
 
 // ::tk::GetSelection window ?selection?, as Tk's own: the selection as
 // UTF8_STRING, else as STRING, else an error; but bounded.
@@ -69,6 +76,12 @@ int GetSelection(ClientData tcl_data, Tcl_Interp* interp, int objc,
     const int status = Tk_GetSelection(interp, window, selection, target, AppendPastedPiece, &text);
     pasting = false;
     WipeStackBelow();
+    if (after_paste) {
+      const std::function<void()> then = std::move(after_paste);
+      after_paste = nullptr;
+      then();
+      return TCL_ERROR;
+    }
     if (status == TCL_OK) {
       Tcl_SetObjResult(interp,
                        Tcl_NewStringObj(text.view().data(), static_cast<int>(text.view().size())));
@@ -85,6 +98,14 @@ int GetSelection(ClientData tcl_data, Tcl_Interp* interp, int objc,
 }
 
 }  // namespace
+
+bool DeferUntilThePasteEnds(std::function<void()> then) {
+  if (!pasting) {
+    return false;
+  }
+  after_paste = std::move(then);
+  return true;
+}
 
 void KeepPastesBounded(Interpreter& tcl) {
   Tcl_CreateObjCommand(tcl.interp(), "::tk::GetSelection", GetSelection, &tcl, nullptr);

@@ -11,6 +11,7 @@
 #define CORVALET_WINDOW_BOUNDED_PASTE_H_
 
 #include <cstddef>
+#include <functional>
 
 #include "window/interpreter.h"
 
@@ -22,6 +23,15 @@ inline constexpr std::size_t kLongestField = std::size_t{2} << 20U;
 
 // Puts the bounded ::tk::GetSelection in place of Tk's. Runs after Tk_Init.
 void KeepPastesBounded(Interpreter& tcl);
+
+// Tk gathers a paste that comes in pieces with a window of its own, which it
+// still uses once the last piece is in: the window may not go while a paste
+// is coming in, nor the program with it, which a paste that trickles in
+// without end would then keep alive unseen. Returns false when no paste is
+// coming in. Otherwise the paste is given up at its next piece, or when Tk
+// gives it up after five seconds without one, and `then` runs once Tk is
+// done with it.
+bool DeferUntilThePasteEnds(std::function<void()> then);
 
 }  // namespace corvalet
 

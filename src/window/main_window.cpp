@@ -66,8 +66,16 @@ constexpr const char* kCloseCommand = "::corvalet::Close";
 int CloseWindow(ClientData tcl_data, Tcl_Interp* /*interp*/, int /*objc*/,
                 Tcl_Obj* const /*objv*/[]) {  // NOLINT(*-avoid-c-arrays): Tcl's signature
   Interpreter& tcl = *static_cast<Interpreter*>(tcl_data);
-  if (tcl.Call({Word("grab"), Word("current"), Word(".")}) && tcl.Result().empty()) {
-    tcl.Call({Word("destroy"), Word(".")});
+  if (!tcl.Call({Word("grab"), Word("current"), Word(".")}) || !tcl.Result().empty()) {
+    return TCL_OK;
+  }
+  // A paste still coming in is given up first: the window is hidden now,
+  // and goes once Tk is done with the paste (see bounded_paste.h).
+  const auto destroy = [&tcl] { tcl.Call({Word("destroy"), Word(".")}); };
+  if (DeferUntilThePasteEnds(destroy)) {
+    tcl.Call({Word("wm"), Word("withdraw"), Word(".")});
+  } else {
+    destroy();
   }
   return TCL_OK;
 }
@@ -153,11 +161,11 @@ int Fail(Interpreter& tcl, const char* report = nullptr) {
 int RunMainWindow(const char* program_path) {
   StandardStreams streams;
   // Before any password exists: memory out of swap for it, and no planted
-  // library folder for Tcl or Tk.
+  // file for Tcl, Tk or the libraries beneath.
   if (!LockedPoolIsLocked()) {
     streams.ReportError("corvalet: cannot lock the memory passwords are kept in out of swap");
   }
-  IgnoreRelativeLibraryFolders();
+  KeepLibraryPathsAbsolute();
   Tcl_FindExecutable(program_path);
   Interpreter tcl(Tcl_CreateInterp(), streams);
   Tcl_Interp* interp = tcl.interp();
@@ -183,6 +191,7 @@ int RunMainWindow(const char* program_path) {
   }
   // Tk, which makes the main window from a resource database already kept
   // to the look, and the defences that stand before any other widget exists.
+  KeepInputMethodsLocal();
   if (!ResourceDatabaseIsKeptToTheLook()) {
     streams.ReportError("corvalet: cannot keep the resource database out");
     return Fail(tcl);

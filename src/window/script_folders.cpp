@@ -17,11 +17,20 @@ Tcl_Obj* GlobalVariable(Tcl_Interp* interp, const char* name, const char* elemen
 
 }  // namespace
 
-void IgnoreRelativeLibraryFolders() {
-  for (const char* name : {"TCL_LIBRARY", "TK_LIBRARY"}) {
-    const char* folder = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): one thread
-    if (folder != nullptr && !IsPlainAbsolutePath(folder)) {
+void KeepLibraryPathsAbsolute() {
+  // Each a path, or (as FONTCONFIG_PATH, XCURSOR_PATH and XLOCALEDIR are) a
+  // list of them separated by ":", which keeps its absolute ones.
+  for (const char* name : {"TCL_LIBRARY", "TK_LIBRARY", "FONTCONFIG_PATH", "FONTCONFIG_FILE",
+                           "XCURSOR_PATH", "XLOCALEDIR", "XCOMPOSEFILE"}) {
+    const char* paths = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): one thread
+    if (paths == nullptr) {
+      continue;
+    }
+    const std::string kept = PlainAbsolutePaths(paths);
+    if (kept.empty()) {
       unsetenv(name);  // NOLINT(concurrency-mt-unsafe): one thread
+    } else if (kept != paths) {
+      setenv(name, kept.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): one thread
     }
   }
 }

@@ -22,6 +22,21 @@ bool IsPlainAbsolutePath(std::string_view path) {
   return true;
 }
 
+std::string PlainAbsolutePaths(std::string_view list) {
+  std::string kept;
+  while (true) {
+    const std::size_t end = std::min(list.find(':'), list.size());
+    const std::string_view path = list.substr(0, end);
+    if (IsPlainAbsolutePath(path)) {
+      kept.append(kept.empty() ? "" : ":").append(path);
+    }
+    if (end == list.size()) {
+      return kept;
+    }
+    list.remove_prefix(end + 1);
+  }
+}
+
 void TrustedFolders::Add(std::string_view folder) {
   if (!IsPlainAbsolutePath(folder)) {
     return;

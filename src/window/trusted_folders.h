@@ -16,6 +16,10 @@ namespace corvalet {
 // perhaps a trailing "/".
 bool IsPlainAbsolutePath(std::string_view path);
 
+// The plain absolute paths of `list`, paths separated by ":", in their order;
+// the others are left out.
+std::string PlainAbsolutePaths(std::string_view list);
+
 class TrustedFolders {
  public:
   // Trusts `folder` and everything in it; a folder that is no plain

@@ -1,19 +1,23 @@
-"""incr_paste.py SELECTION [TOTAL]: another client of the display that owns
-SELECTION and answers every request for its text, as UTF8_STRING or STRING,
-with an INCR transfer of nines: each time the requestor takes a piece, the
-next one is there. Without TOTAL the transfer never ends; with it, it ends
-after TOTAL bytes, as a paste that stops just short of a limit does. Prints
-"owned" once it owns the selection and "ended" as it ends each transfer, and
-runs until it is killed, or its X server ends."""
+"""incr_paste.py SELECTION [TOTAL [PACE]]: another client of the display that
+owns SELECTION and answers every request for its text, as UTF8_STRING or
+STRING, with an INCR transfer of nines: each time the requestor takes a
+piece, the next one is there. Without TOTAL, or with 0, the transfer never
+ends; with it, it ends after TOTAL bytes, as a paste that stops just short
+of a limit does. With PACE, the pieces are of one byte, each PACE seconds
+after the last: a paste that trickles in, never idle long enough for Tk to
+give it up. Prints "owned" once it owns the selection, "piece" as it sends
+the first piece of a transfer, and "ended" as it ends each, and runs until
+it is killed, or its X server ends."""
 
 import sys
+import time
 
 from Xlib import X, Xatom, display, error, protocol
 
 PIECE = 64 * 1024
 
 
-def main(selection_name, total):
+def main(selection_name, total, pace):
     x = display.Display()
     window = x.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
     selection = x.intern_atom(selection_name)
@@ -37,11 +41,18 @@ def main(selection_name, total):
         elif event.type == X.PropertyNotify and event.state == X.PropertyDelete:
             transfer = transfers.get((event.window.id, event.atom))
             if transfer is not None:
-                target, left = transfer
-                piece = PIECE if left is None else min(PIECE, left)
+                target, left = transfer[0], transfer[1]
+                size = PIECE if pace is None else 1
+                piece = size if left is None else min(size, left)
+                if pace is not None:
+                    time.sleep(pace)
                 if left is not None:
                     transfer[1] -= piece
                 event.window.change_property(event.atom, target, 8, b"9" * piece)
+                if len(transfer) == 2:
+                    transfer.append("begun")
+                    x.sync()
+                    print("piece", flush=True)
                 if piece == 0:  # the empty piece that ends the transfer
                     del transfers[(event.window.id, event.atom)]
                     x.sync()
@@ -51,6 +62,7 @@ def main(selection_name, total):
 
 if __name__ == "__main__":
     try:
-        main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else None)
+        total = int(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[2] != "0" else None
+        main(sys.argv[1], total, float(sys.argv[3]) if len(sys.argv) > 3 else None)
     except error.ConnectionClosedError:
         pass

@@ -370,9 +370,17 @@ class CodeBesideTheBinary(unittest.TestCase):
 
 class LibraryFolders(unittest.TestCase):
     """TCL_LIBRARY and TK_LIBRARY name the folders of Tcl's and Tk's own
-    start-up scripts. Whoever can write the working directory plants an
-    init.tcl and a tk.tcl there, and in a folder of it, for a value that is
-    empty or relative to lead to."""
+    start-up scripts, FONTCONFIG_PATH fontconfig's configuration and
+    XCOMPOSEFILE Xlib's compose sequences. Whoever can write the working
+    directory plants an init.tcl and a tk.tcl there, and in a folder of it,
+    a fonts.conf that makes every font 60 pixels tall, and a compose file
+    that turns 1 and 2 typed into 99, for a value that is empty or relative
+    to lead to."""
+
+    FONTS_CONF = ("<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                  "  <include>/etc/fonts/fonts.conf</include>\n"
+                  "  <match target=\"font\"><edit name=\"pixelsize\" mode=\"assign\">"
+                  "<double>60</double></edit></match>\n</fontconfig>\n")
 
     VALUES = (("TK_LIBRARY", ""), ("TK_LIBRARY", "."), ("TK_LIBRARY", "planted"),
               ("TCL_LIBRARY", "."), ("TCL_LIBRARY", "planted"))
@@ -386,9 +394,41 @@ class LibraryFolders(unittest.TestCase):
                 with open(os.path.join(where, script), "w", encoding="ascii") as planted:
                     planted.write(f"set c [open {self.marks} a]; puts $c {script}; close $c\n")
         shutil.copy(os.path.join(desktop.REPO, "icon.ico"), self.folder)
+        os.mkdir(os.path.join(self.folder, "fontconfig"))
+        with open(os.path.join(self.folder, "fontconfig", "fonts.conf"), "w",
+                  encoding="ascii") as planted:
+            planted.write(self.FONTS_CONF)
+        with open(os.path.join(self.folder, "compose"), "w", encoding="ascii") as planted:
+            planted.write('<1> <2> : "99"\n')
 
     def planted_code_that_ran(self):
         return marks(self.marks)
+
+    def font_and_keys(self, start):
+        """The window as drawn, and what typing 12 into the count field
+        gives, for a run of `start`(cwd=..., env=...) from the working
+        directory with a relative FONTCONFIG_PATH and XCOMPOSEFILE."""
+        env = dict(os.environ, FONTCONFIG_PATH="fontconfig", XCOMPOSEFILE="compose")
+        with start(cwd=self.folder, env=env) as app:
+            desktop.point_at(1000, 700)
+            drawn = desktop.wait_for_settled(lambda: desktop.shown(app.client),
+                                             what="the window drawn")
+            app.type_into(COUNT_FIELD, "12")
+            return drawn, app.field_text(COUNT_FIELD)
+
+    def drawn_as_usual(self):
+        with desktop.plain_tk() as plain:
+            desktop.point_at(1000, 700)
+            return desktop.wait_for_settled(lambda: desktop.shown(plain.client),
+                                            what="the window drawn")
+
+    def test_the_program_reads_neither_fonts_conf_nor_compose_file(self):
+        self.assertEqual(self.font_and_keys(Corvalet), (self.drawn_as_usual(), "12"))
+
+    def test_control_plain_tk_draws_and_types_as_they_say(self):
+        drawn, typed = self.font_and_keys(desktop.plain_tk)
+        self.assertNotEqual(drawn, self.drawn_as_usual())
+        self.assertEqual(typed, "99")
 
     def test_the_program_reads_none_of_them_and_starts_as_usual(self):
         for name, value in self.VALUES:
@@ -671,16 +711,24 @@ class Pastes(unittest.TestCase):
         with open(f"/proc/{app.process.pid}/status") as status:
             return int(re.search(rf"^{field}:\s+(\d+) kB", status.read(), re.M).group(1)) << 10
 
-    def own(self, selection, total=None):
-        """Starts the owner of `selection`; returns it once it owns it."""
+    def own(self, selection, total=None, pace=None):
+        """Starts the owner of `selection` (see incr_paste.py); returns it once
+        it owns it."""
+        arguments = [str(total or 0), *([str(pace)] if pace else [])] if total or pace else []
         owner = subprocess.Popen(["/usr/bin/python3", os.path.join(desktop.HERE, "incr_paste.py"),
-                                  selection, *([str(total)] if total else [])],
-                                 stdout=subprocess.PIPE, text=True)
+                                  selection, *arguments], stdout=subprocess.PIPE, text=True)
         self.addCleanup(owner.stdout.close)
         self.addCleanup(owner.wait, timeout=10)
         self.addCleanup(owner.kill)
         self.assertEqual(owner.stdout.readline(), "owned\n")
         return owner
+
+    @staticmethod
+    def ended(owner):
+        """Waits for the owner to end a transfer."""
+        while (line := owner.stdout.readline()) == "piece\n":
+            pass
+        return line == "ended\n"
 
     def test_the_program_gives_an_endless_paste_up_and_keeps_its_text(self):
         for selection in self.HOW:
@@ -711,7 +759,7 @@ class Pastes(unittest.TestCase):
             owner = self.own("CLIPBOARD", (2 << 20) - 4096)
             # Pasted again and again while it comes in: one paste at a time.
             desktop.run("xdotool", "key", "--delay", "20", *["ctrl+v"] * 6)
-            self.assertEqual(owner.stdout.readline(), "ended\n")
+            self.assertTrue(self.ended(owner))
             desktop.round_trip(app.window)
             # And once it is in: the field holds no more.
             for left_out in range(1, 4):
@@ -722,6 +770,30 @@ class Pastes(unittest.TestCase):
             self.assertEqual(app.error_lines(), [self.LEFT_OUT] * 3)
             self.assertLess(self.memory(app, "VmHWM") - start, self.MEMORY)
             self.assertEqual(app.field_text(COUNT_FIELD), "9" * ((2 << 20) - 4096))
+
+    def trickle_then_close(self, app):
+        """Pastes a transfer that trickles in without end, and closes the
+        window while it comes; returns once the window is gone."""
+        app.click(COUNT_FIELD)
+        owner = self.own("CLIPBOARD", pace=0.5)
+        desktop.run("xdotool", "key", "ctrl+v")
+        self.assertEqual(owner.stdout.readline(), "piece\n")
+        app.close(wait=False)
+        desktop.wait_for(lambda: not desktop.windows_named("Corvalet"), what="the window to go")
+        return owner
+
+    def test_the_program_ends_with_its_window_while_a_paste_trickles_in(self):
+        with Corvalet() as app:
+            self.trickle_then_close(app)
+            self.assertEqual(app.process.wait(timeout=30), 0)
+
+    def test_control_plain_tk_outlives_its_window_while_a_paste_trickles_in(self):
+        with desktop.plain_tk() as plain:
+            owner = self.trickle_then_close(plain)
+            # Still there, unseen, for as long as the paste trickles in.
+            self.assertIsNone(plain.process.poll())
+            owner.kill()
+            plain.process.wait(timeout=30)
 
     def test_control_plain_tk_gathers_an_endless_paste_without_end(self):
         with desktop.plain_tk() as plain:
@@ -740,7 +812,7 @@ class Pastes(unittest.TestCase):
             plain.click(COUNT_FIELD)
             for _ in range(3):
                 desktop.run("xdotool", "key", "ctrl+v")
-                self.assertEqual(owner.stdout.readline(), "ended\n")
+                self.assertTrue(self.ended(owner))
             desktop.wait_for(lambda: self.memory(plain) - start > self.MEMORY,
                              what="plain Tk to hold all three")
             plain.kill()
@@ -847,6 +919,37 @@ class ForgedInput(unittest.TestCase):
         with desktop.plain_tk() as plain:
             self.assertEqual(self.attack(plain), (SECRET + "z",) * 3)
 
+    @staticmethod
+    def unmap_then_copy(app):
+        """Sends the window a forged UnmapNotify, as if it were gone from the
+        screen, then clicks Copy as a person does; returns the clipboard."""
+        app.replace_text(OUTPUT_FIELD, SECRET)
+        desktop.own_selection("<the attacker's>", "clipboard")
+        x = display.Display()
+        try:
+            window = x.create_resource_object("window", app.window)
+            window.send_event(protocol.event.UnmapNotify(window=window, event=window,
+                                                         from_configure=0),
+                              event_mask=X.StructureNotifyMask)
+            x.sync()
+        finally:
+            x.close()
+        desktop.round_trip(app.window)
+        app.click(COPY_BUTTON)
+        desktop.round_trip(app.window)
+        copied = desktop.clipboard()
+        if copied != "<the attacker's>":  # the click went through: its box comes
+            app.dismiss("Password Copied!")
+        return copied
+
+    def test_the_program_stays_awake_to_a_forged_unmap(self):
+        with Corvalet() as app:
+            self.assertEqual(self.unmap_then_copy(app), SECRET)
+
+    def test_control_plain_tk_goes_deaf_at_a_forged_unmap(self):
+        with desktop.plain_tk() as plain:
+            self.assertEqual(self.unmap_then_copy(plain), "<the attacker's>")
+
 
 def eight_bit_icon(*images):
     """The bytes of an icon file of 16-by-16 images of 8 bits a pixel, each
@@ -865,6 +968,58 @@ def eight_bit_icon(*images):
         header += struct.pack("<BBBBHHII", 16, 16, len(table), 0, 1, 8, len(body), offset)
         offset += len(body)
     return header + b"".join(bodies)
+
+
+class InputMethod(unittest.TestCase):
+    """Another client passes itself off as the input method server that
+    XMODIFIERS names (any client can take the selection Xlib finds the server
+    by), and never answers: a program that asks waits for ever, before its
+    window shows or, with the server coming later, with it deaf; and a
+    server that does answer can hand on clicks of its own making."""
+
+    def setUp(self):
+        self.asked = os.path.join(temporary_folder(self), "asked")
+        self.env = dict(os.environ, XMODIFIERS="@im=corvalettest")
+        self.addCleanup(self.forget_servers)
+
+    @staticmethod
+    def forget_servers():
+        x = display.Display()
+        x.screen().root.delete_property(x.intern_atom("XIM_SERVERS"))
+        x.close()
+
+    def serve(self):
+        server = subprocess.Popen(["/usr/bin/python3",
+                                   os.path.join(desktop.HERE, "stalled_input_method.py"),
+                                   "corvalettest", self.asked], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(server.stdout.close)
+        self.addCleanup(server.wait, timeout=10)
+        self.addCleanup(server.kill)
+        self.assertEqual(server.stdout.readline(), "owned\n")
+
+    def test_the_program_asks_no_server_and_works_with_it_there(self):
+        for when in ("before the start", "after the start"):
+            with self.subTest(when):
+                if when == "before the start":
+                    self.serve()
+                with Corvalet(env=self.env) as app:
+                    if when == "after the start":
+                        self.serve()
+                    app.replace_text(COUNT_FIELD, "12")
+                    app.click(GENERATE_BUTTON)
+                    desktop.wait_for(app.output_lines, what="a password")
+                    self.assertEqual(len(app.field_text(OUTPUT_FIELD)), 12)
+                    self.assertEqual(marks(self.asked), [])
+                    self.assertEqual(app.error_lines(), [])
+
+    def test_control_plain_tk_waits_for_the_server_for_ever(self):
+        self.serve()
+        plain = desktop.plain_tk(env=self.env)
+        self.addCleanup(plain.kill)
+        desktop.wait_for(lambda: marks(self.asked), what="wish to ask the server")
+        # It is held inside Tk's start-up, before its window is made.
+        self.assertIsNone(plain.process.poll())
+        self.assertEqual(desktop.windows_named("Corvalet"), [])
 
 
 class IconOfMemory(unittest.TestCase):

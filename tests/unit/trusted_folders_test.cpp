@@ -48,6 +48,28 @@ TEST(TrustedFoldersTest, TrustsNoFolderThatIsNoPlainAbsolutePath) {
   }
 }
 
+TEST(PlainAbsolutePaths, KeepsTheAbsoluteOnesOfAList) {
+  const struct {
+    const char* list;
+    const char* kept;
+  } cases[] = {
+      {"/etc/fonts", "/etc/fonts"},
+      {"/usr/share/icons:/home/user/.icons", "/usr/share/icons:/home/user/.icons"},
+      {"fontconfig", ""},
+      {"", ""},
+      {".", ""},
+      {"::", ""},
+      {"/etc/fonts:fontconfig:/opt/fonts", "/etc/fonts:/opt/fonts"},
+      {"fontconfig:/etc/fonts", "/etc/fonts"},
+      {"/etc/fonts:", "/etc/fonts"},
+      {"/etc/../tmp:/etc/./fonts:/etc/fonts", "/etc/fonts"},
+      {"~/.icons:/usr/share/icons", "/usr/share/icons"},
+  };
+  for (const auto& [list, kept] : cases) {
+    EXPECT_EQ(PlainAbsolutePaths(list), kept) << list;
+  }
+}
+
 TEST(TrustedFoldersTest, TheRootHoldsEveryAbsolutePath) {
   TrustedFolders trusted;
   trusted.Add("/");
