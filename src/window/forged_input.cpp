@@ -1,3 +1,5 @@
+// Sent events dropped before Tk sees them, and Xlib kept to its own input
+// method.
 #include "window/forged_input.h"
 
 #include <X11/Xlib.h>

@@ -1,5 +1,5 @@
-// Tcl's allocator and Xlib's XFree, stood in for by the program's, which
-// wipe every block as it is freed.
+// Tcl's allocator and Xlib's XFree stood in for, and properties read through
+// XCB, so that every block is wiped as it is freed.
 #include "window/freed_memory.h"
 
 #include <X11/Xlib-xcb.h>

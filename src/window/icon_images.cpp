@@ -1,3 +1,5 @@
+// Reading an ICO file's images, each checked whole before a pixel of it is
+// made.
 #include "window/icon_images.h"
 
 #include <algorithm>

@@ -1,8 +1,9 @@
-// The folders from which Tcl may load code into the program: its own
-// directories and those the user names. A path is judged by its text alone,
-// so only a plain absolute path can be trusted or be found in a trusted
-// folder: a relative one would follow the working directory, and a "." or
-// ".." would lead out of the folder it seems to lie in.
+// The folders from which Tcl may load code into the program, its own
+// directories and those the user names, and the paths by which the libraries
+// beneath find their files. A path is judged by its text alone, so only a
+// plain absolute path can be trusted or be found in a trusted folder: a
+// relative one would follow the working directory, and a "." or ".." would
+// lead out of the folder it seems to lie in.
 #ifndef CORVALET_WINDOW_TRUSTED_FOLDERS_H_
 #define CORVALET_WINDOW_TRUSTED_FOLDERS_H_
 

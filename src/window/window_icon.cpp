@@ -1,3 +1,5 @@
+// The icon's Tk side: the file read, its images made into photos from their
+// pixels, and the photos offered to the window manager.
 #include "window/window_icon.h"
 
 #include <tcl.h>
