@@ -757,11 +757,10 @@ class Pastes(unittest.TestCase):
             app.click(COUNT_FIELD)
             start = self.memory(app)
             owner = self.own("CLIPBOARD", (2 << 20) - 4096)
-            # Pasted again and again while it comes in: one paste at a time.
-            desktop.run("xdotool", "key", "--delay", "20", *["ctrl+v"] * 6)
+            desktop.run("xdotool", "key", "ctrl+v")
             self.assertTrue(self.ended(owner))
             desktop.round_trip(app.window)
-            # And once it is in: the field holds no more.
+            # Once it is in, the field holds no more.
             for left_out in range(1, 4):
                 desktop.run("xdotool", "key", "ctrl+v")
                 desktop.wait_for(lambda: len(app.error_lines()) == left_out,
@@ -770,6 +769,20 @@ class Pastes(unittest.TestCase):
             self.assertEqual(app.error_lines(), [self.LEFT_OUT] * 3)
             self.assertLess(self.memory(app, "VmHWM") - start, self.MEMORY)
             self.assertEqual(app.field_text(COUNT_FIELD), "9" * ((2 << 20) - 4096))
+
+    def test_the_program_takes_one_paste_at_a_time(self):
+        with Corvalet() as app:
+            app.click(COUNT_FIELD)
+            owner = self.own("CLIPBOARD", pace=0.5)
+            desktop.run("xdotool", "key", "ctrl+v")
+            self.assertEqual(owner.stdout.readline(), "piece\n")
+            # Pasted again and again while it trickles in: no second paste
+            # is asked for.
+            desktop.run("xdotool", "key", "--delay", "20", *["ctrl+v"] * 5)
+            desktop.round_trip(app.window)
+            owner.kill()
+            self.assertEqual(owner.stdout.read(), "")
+            self.assertEqual(app.error_lines(), [])
 
     def trickle_then_close(self, app):
         """Pastes a transfer that trickles in without end, and closes the
