@@ -147,4 +147,27 @@ SecretUtf8 EncodeUtf8(std::u32string_view text) {
   return out;
 }
 
+namespace {
+constexpr char32_t kLastOfPlaneZero = 0xFFFF;
+std::size_t TclLength(char32_t c) { return c > kLastOfPlaneZero ? 2 : 1; }
+}  // namespace
+
+std::size_t TclIndex(std::u32string_view text, std::size_t code_point) {
+  std::size_t index = 0;
+  for (std::size_t i = 0; i < code_point; ++i) {
+    index += i < text.size() ? TclLength(text[i]) : 1;
+  }
+  return index;
+}
+
+std::size_t CodePointIndex(std::u32string_view text, std::size_t index) {
+  std::size_t code_point = 0;
+  std::size_t counted = 0;
+  while (counted < index) {
+    counted += code_point < text.size() ? TclLength(text[code_point]) : 1;
+    ++code_point;
+  }
+  return code_point;
+}
+
 }  // namespace corvalet

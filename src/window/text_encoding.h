@@ -4,6 +4,7 @@
 #ifndef CORVALET_WINDOW_TEXT_ENCODING_H_
 #define CORVALET_WINDOW_TEXT_ENCODING_H_
 
+#include <cstddef>
 #include <string_view>
 
 #include "generation/secret_text.h"
@@ -30,6 +31,14 @@ SecretUtf8 EncodeTclUtf8(std::string_view utf8);
 // any other character of its range, so that text read from Tcl comes back the
 // same.
 SecretUtf8 EncodeUtf8(std::u32string_view text);
+
+// Positions in a text of code points, and in Tcl's count of its characters,
+// in which a character beyond U+FFFF is two (its surrogates). A position past
+// the end stays past it by as much.
+std::size_t TclIndex(std::u32string_view text, std::size_t code_point);
+// The code point at Tcl's `index`; one that falls between two surrogates
+// counts the character they make as before it.
+std::size_t CodePointIndex(std::u32string_view text, std::size_t index);
 
 }  // namespace corvalet
 

@@ -209,5 +209,53 @@ TEST_F(RealTcl, TclCountsOurTextAsTheCharactersItHolds) {
   Tcl_DecrRefCount(object);
 }
 
+// Positions in code points and in Tcl's characters, both ways: a character
+// beyond U+FFFF is two of Tcl's.
+struct PositionCase {
+  const char* name;
+  std::u32string text;
+  std::size_t code_point;
+  std::size_t tcl_index;
+};
+
+void PrintTo(const PositionCase& c, std::ostream* os) { *os << c.name; }
+
+class PositionTest : public testing::TestWithParam<PositionCase> {};
+
+TEST_P(PositionTest, CountsTheSameCharactersBothWays) {
+  const PositionCase& c = GetParam();
+  EXPECT_EQ(TclIndex(c.text, c.code_point), c.tcl_index);
+  EXPECT_EQ(CodePointIndex(c.text, c.tcl_index), c.code_point);
+}
+
+// clang-format off
+const PositionCase kPositionCases[] = {
+    {"Start", U"ab", 0, 0},
+    {"PlaneZero", U"a\uFFFFb", 2, 2},
+    {"AfterOneBeyondPlaneZero", U"a\U00010000b", 2, 3},
+    {"AtTheEnd", U"\U0001D7CF\U0001D7CF", 2, 4},
+    {"PastTheEnd", U"\U0001D7CF", 3, 4},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, PositionTest, testing::ValuesIn(kPositionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CodePointIndex, BetweenTwoSurrogatesCountsTheirCharacterAsBefore) {
+  EXPECT_EQ(CodePointIndex(U"\U0001D7CFa", 1), 1U);
+}
+
+TEST_F(RealTcl, TclIndexesOurTextAsWeCountIt) {
+  const std::u32string text = {U'a', 0x1D7CF, U'b', 0x10FFFF, U'c'};
+  SecretUtf8 tcl = EncodeTclText(Plain(EncodeUtf8(text)));
+  Tcl_Obj* object = Tcl_NewStringObj(tcl.data(), static_cast<int>(tcl.size()));
+  Tcl_IncrRefCount(object);
+  EXPECT_EQ(static_cast<std::size_t>(Tcl_GetCharLength(object)), TclIndex(text, text.size()));
+  // The character after each surrogate pair, where Tcl finds it.
+  EXPECT_EQ(Tcl_GetUniChar(object, static_cast<int>(TclIndex(text, 2))), U'b');
+  EXPECT_EQ(Tcl_GetUniChar(object, static_cast<int>(TclIndex(text, 4))), U'c');
+  Tcl_DecrRefCount(object);
+}
+
 }  // namespace
 }  // namespace corvalet
