@@ -12,6 +12,7 @@
 
 #include "generation/locked_pool.h"
 #include "generation/random_source.h"
+#include "window/accessibility.h"
 #include "window/actions.h"
 #include "window/bounded_paste.h"
 #include "window/forged_input.h"
@@ -224,7 +225,7 @@ int RunMainWindow(const char* program_path) {
   SetIcon(tcl);
   tcl.Call({Word("wm"), Word("geometry"), Word("."), Word(widgets.Geometry())});
 
-  // What the actions work on, and the event loop.
+  // What the actions work on.
   TkEntry max_number_entry(tcl, ".maxNumberEntry");
   TkEntry password_output(tcl, ".passwordOutput");
   TkMessageBox message_box(tcl);
@@ -237,6 +238,8 @@ int RunMainWindow(const char* program_path) {
                         clipboard,        streams,         random_source};
   ConnectActions(&context);
 
+  // Screen readers, if the session has one; then the event loop.
+  OfferToScreenReaders(tcl);
   Tk_MainLoop();
 
   ConnectActions(nullptr);
