@@ -37,6 +37,9 @@ CREDIT_LABEL = (0, 0)
 INDICATION_LABEL = (10, 20)
 PLACES = (CREDIT_LABEL, GENERATE_BUTTON, CLEAR_BUTTON, COPY_BUTTON, INDICATION_LABEL,
           COUNT_FIELD, OUTPUT_FIELD)
+# The 91 characters a password is drawn from.
+ALPHABET = set("<>abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+               "&~#{([-|_@)]°=+}£$%*/;,?!§.")
 # The window's size.
 SIZE = (383, 180)
 

@@ -42,6 +42,12 @@ class Installed(unittest.TestCase):
                 self.assertTrue(os.path.isfile(self.path(part)))
         self.assertTrue(os.access(self.path("/usr/bin/corvalet"), os.X_OK))
 
+    def test_the_program_names_the_accessibility_module_it_was_installed_with(self):
+        with open(self.path("/usr/bin/corvalet"), "rb") as binary:
+            named = re.findall(rb"/usr/lib/[a-z0-9_-]+/corvalet/accessibility\.so", binary.read())
+        self.assertEqual(len(set(named)), 1, named)
+        self.assertTrue(os.path.isfile(self.path(named[0].decode())))
+
     def test_started_from_its_desktop_entry_it_shows_its_icon(self):
         # As a desktop's launcher does: the Exec line without its field
         # codes, found on the PATH, in the working directory named by Path.

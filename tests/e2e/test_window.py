@@ -4,12 +4,8 @@ import os
 import unittest
 
 import desktop
-from desktop import (CLEAR_BUTTON, COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD,
-                     clipboard, own_selection)
-
-ALPHABET = set("<>abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-               "&~#{([-|_@)]°=+}£$%*/;,?!§.")
-
+from desktop import (ALPHABET, CLEAR_BUTTON, COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON,
+                     OUTPUT_FIELD, clipboard, own_selection)
 
 class Window(desktop.WindowTestCase):
     def generate(self, count):

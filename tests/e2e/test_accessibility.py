@@ -1,0 +1,309 @@
+"""The window as a screen reader meets it: on the accessibility bus, through
+a real AT-SPI client (pyatspi, on which Orca is built).
+
+Each run has a session bus of its own, on which at-spi-bus-launcher starts
+the accessibility bus as a desktop session's does, and the test turns
+accessibility on or off there as a screen reader or the desktop's setting
+does (org.a11y.Status).
+"""
+
+import os
+import subprocess
+import tempfile
+import unittest
+import warnings
+
+from desktop import (ALPHABET, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD, Corvalet, clipboard,
+                     give_keys_to, run, wait_for)
+
+# (pyatspi and GLib are imported once the session bus is there: the client
+# finds its bus when first used.)
+pyatspi = None
+Gio = None
+GLib = None
+
+session = None
+
+
+def start_bus(config="--session"):
+    """A dbus-daemon of its own; returns the process and its address."""
+    daemon = subprocess.Popen(["dbus-daemon", config, "--nofork", "--print-address=1"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    address = daemon.stdout.readline().strip()
+    if not address:
+        daemon.kill()
+        raise AssertionError("dbus-daemon did not start")
+    return daemon, address
+
+
+def stop_bus(daemon):
+    daemon.kill()
+    daemon.wait(timeout=10)
+    daemon.stdout.close()
+
+
+def setUpModule():
+    global pyatspi, Gio, GLib, session
+    # pyatspi calls names that libatspi has since renamed.
+    warnings.filterwarnings("ignore", category=DeprecationWarning)
+    warnings.filterwarnings("ignore", category=ImportWarning)
+    # The launcher keeps its setting in memory, not in the user's dconf.
+    os.environ["GSETTINGS_BACKEND"] = "memory"
+    os.environ.pop("NO_AT_BRIDGE", None)
+    os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+    session, address = start_bus()
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Gio as gio, GLib as glib
+    import pyatspi as client
+    pyatspi, Gio, GLib = client, gio, glib
+
+
+def tearDownModule():
+    stop_bus(session)
+
+
+def bus(address=None):
+    address = address or os.environ["DBUS_SESSION_BUS_ADDRESS"]
+    flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+             | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+    return Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+
+
+def set_accessibility(on):
+    """Turns accessibility on or off as a screen reader does."""
+    bus().call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                    GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled",
+                                           GLib.Variant("b", on))),
+                    None, Gio.DBusCallFlags.NONE, 10000, None)
+
+
+def pids_on(address):
+    """The processes connected to the bus at `address`."""
+    connection = bus(address)
+    names = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                 "org.freedesktop.DBus", "ListNames", None, None,
+                                 Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+    pids = set()
+    for name in names:
+        if name.startswith(":"):
+            try:
+                pids.add(connection.call_sync(
+                    "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                    "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)), None,
+                    Gio.DBusCallFlags.NONE, 10000, None).unpack()[0])
+            except GLib.Error:
+                pass  # gone meanwhile
+    connection.close_sync(None)
+    return pids
+
+
+def pump():
+    """Lets the client's GLib loop take in what the bus has sent."""
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
+def wait_on_bus(condition, what):
+    def pumped():
+        pump()
+        return condition()
+    return wait_for(pumped, what=what)
+
+
+def application_of(process):
+    """The program's application on the accessibility bus, by its process."""
+    def found():
+        for app in pyatspi.Registry.getDesktop(0):
+            try:
+                if app is not None and app.get_process_id() == process.pid:
+                    return app
+            except GLib.Error:
+                continue
+        return None
+    return wait_on_bus(found, "the program on the accessibility bus")
+
+
+def described(accessible):
+    return (accessible.getRoleName(), accessible.name)
+
+
+def text_of(accessible):
+    return accessible.queryText().getText(0, -1)
+
+
+def press(accessible):
+    action = accessible.queryAction()
+    assert [action.getName(i) for i in range(action.nActions)] == ["click"]
+    action.doAction(0)
+
+
+WINDOW = [("label", "Made by the Corvalet developers"), ("push button", "Generate"),
+          ("push button", "Clear"), ("push button", "Copy"),
+          ("label", "Indicate the number of characters you want in your password."),
+          ("text", "Indicate the number of characters you want in your password."),
+          ("text", "")]
+
+
+class OnTheBusTest(unittest.TestCase):
+    """Accessibility on: the window is on the bus, whole, and usable."""
+
+    def setUp(self):
+        set_accessibility(True)
+        self.app = Corvalet()
+        self.addCleanup(self.app.stop)
+        self.app.wait_for_window()
+        self.application = application_of(self.app.process)
+        frame = wait_on_bus(lambda: self.application.childCount == 1 and self.application[0],
+                            "the frame")
+        self.frame = frame
+        self.parts = wait_on_bus(
+            lambda: frame.childCount == len(WINDOW) and list(frame), "the frame's widgets")
+        (self.credit, self.generate, self.clear, self.copy, self.indication, self.count,
+         self.password) = self.parts
+
+    def test_a_reader_finds_the_frame_and_each_widget_by_role_and_name(self):
+        self.assertEqual(described(self.application), ("application", "corvalet"))
+        self.assertEqual(described(self.frame), ("frame", "Corvalet"))
+        self.assertEqual([described(part) for part in self.parts], WINDOW)
+        self.assertEqual(text_of(self.indication), self.indication.name)
+        relations = {relation.getRelationType(): relation.getTarget(0)
+                     for relation in self.count.getRelationSet()}
+        self.assertEqual(relations[pyatspi.RELATION_LABELLED_BY], self.indication)
+        for entry in (self.count, self.password):
+            states = entry.getState()
+            self.assertTrue(states.contains(pyatspi.STATE_EDITABLE))
+            self.assertTrue(states.contains(pyatspi.STATE_FOCUSABLE))
+        # Each widget is where the window shows it.
+        self.assertEqual(self.count.queryComponent().getPosition(pyatspi.WINDOW_COORDS),
+                         COUNT_FIELD)
+
+    def test_generate_copy_and_clear_work_through_the_bus(self):
+        self.count.queryEditableText().setTextContents("24")
+        self.assertEqual(text_of(self.count), "24")
+        press(self.generate)
+        password = wait_on_bus(lambda: text_of(self.password) or None, "a password")
+        self.assertEqual(len(password), 24)
+        self.assertLessEqual(set(password), ALPHABET)
+        self.assertEqual(self.password.queryText().characterCount, 24)
+
+        press(self.copy)
+        alert = wait_on_bus(lambda: self.application.childCount == 2 and self.application[1],
+                            "the box on the bus")
+        self.assertEqual(described(alert), ("alert", "Password Copied!"))
+        message, ok = wait_on_bus(lambda: alert.childCount == 2 and list(alert),
+                                  "the box's parts")
+        self.assertEqual(described(ok), ("push button", "OK"))
+        self.assertEqual(message.getRoleName(), "label")
+        self.assertTrue(message.name)
+        self.assertEqual(clipboard(), password)
+        press(ok)
+        wait_on_bus(lambda: self.application.childCount == 1, "the box to close")
+
+        press(self.clear)
+        wait_on_bus(lambda: text_of(self.count) == "" and text_of(self.password) == "",
+                    "both fields empty")
+
+    def test_focus_moves_and_text_changes_are_sent_as_events(self):
+        heard = []
+
+        def hear(event):
+            heard.append((event.type, event.source.getRoleName(), event.detail1,
+                          event.any_data if isinstance(event.any_data, str) else None))
+
+        kinds = ("object:state-changed:focused", "object:text-changed:insert",
+                 "object:text-changed:delete")
+        pyatspi.Registry.registerEventListener(hear, *kinds)
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, hear, *kinds)
+        self.app.click(COUNT_FIELD)
+        give_keys_to("7")
+        run("xdotool", "type", "--", "7")
+        wait_on_bus(lambda: ("object:text-changed:insert", "text", 0, "7") in heard,
+                    "the typed 7 on the bus")
+        self.assertIn(("object:state-changed:focused", "text", 1, None), heard)
+        run("xdotool", "key", "BackSpace")
+        wait_on_bus(lambda: ("object:text-changed:delete", "text", 0, "7") in heard,
+                    "the deleted 7 on the bus")
+
+    def test_text_from_the_bus_is_only_text(self):
+        with tempfile.TemporaryDirectory() as folder:
+            mark = os.path.join(folder, "ran")
+            for text in (f"[exec touch {mark}]", f"$argv0;exec touch {mark}",
+                         f"{{*}}[list exec touch {mark}]", f"-text [exec touch {mark}]"):
+                with self.subTest(text=text):
+                    self.count.queryEditableText().setTextContents(text)
+                    self.assertEqual(text_of(self.count), text)
+                    self.password.queryEditableText().insertText(0, text, len(text))
+                    self.assertEqual(text_of(self.password), text)
+                    self.password.queryEditableText().deleteText(0, -1)
+            self.assertFalse(os.path.exists(mark))
+
+
+class OffTheBusTest(unittest.TestCase):
+    """Accessibility off: nothing of the bridge is loaded, and nothing of the
+    window reaches the bus."""
+
+    def test_with_accessibility_off_the_program_never_joins_the_bus(self):
+        set_accessibility(False)
+        with Corvalet() as app:
+            # A password made shows the loop has run well past its start,
+            # where the session is asked.
+            app.type_into(COUNT_FIELD, "12")
+            app.click(GENERATE_BUTTON)
+            wait_for(lambda: len(app.field_text(OUTPUT_FIELD)) == 12, what="a password")
+            with open(f"/proc/{app.process.pid}/maps", encoding="utf-8") as maps:
+                loaded = maps.read()
+            for library in ("accessibility.so", "libatk", "libglib", "libdbus"):
+                self.assertNotIn(library, loaded)
+            address = bus().call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                      "GetAddress", None, None, Gio.DBusCallFlags.NONE, 10000,
+                                      None).unpack()[0]
+            self.assertNotIn(app.process.pid, pids_on(address))
+
+
+class PlantedBusTest(unittest.TestCase):
+    """Any client of the display may set the root window's AT_SPI_BUS, where
+    AT-SPI's own lookup looks first: the program joins the bus the session
+    names, never that one."""
+
+    def setUp(self):
+        set_accessibility(True)
+        self.planted, self.planted_address = start_bus()
+        self.addCleanup(stop_bus, self.planted)
+        real = run("xprop", "-root", "AT_SPI_BUS").stdout
+        self.addCleanup(self.restore, real)
+        run("xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS",
+            self.planted_address)
+
+    def restore(self, real):
+        if "=" in real:
+            value = real.split("=", 1)[1].strip().strip('"')
+            run("xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", value)
+        else:
+            run("xprop", "-root", "-remove", "AT_SPI_BUS")
+
+    def test_the_program_joins_the_sessions_bus_not_the_planted_one(self):
+        with Corvalet() as app:
+            application_of(app.process)
+            self.assertNotIn(app.process.pid, pids_on(self.planted_address))
+
+    def test_control_atspis_own_lookup_takes_the_planted_bus(self):
+        client = subprocess.Popen(
+            ["/usr/bin/python3", "-c",
+             "import gi, sys\n"
+             "gi.require_version('Atspi', '2.0')\n"
+             "from gi.repository import Atspi\n"
+             "Atspi.get_desktop(0).get_child_count()\n"
+             "sys.stdout.write('asked\\n'); sys.stdout.flush(); sys.stdin.read()\n"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(client.stdout.close)
+        self.addCleanup(client.wait, timeout=10)
+        self.addCleanup(client.stdin.close)
+        self.assertEqual(client.stdout.readline(), "asked\n")
+        self.assertIn(client.pid, pids_on(self.planted_address))
+
+
+if __name__ == "__main__":
+    unittest.main()
