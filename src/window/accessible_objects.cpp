@@ -103,15 +103,13 @@ const gchar* GetName(AtkObject* object) {
   if (self->application) {
     return "corvalet";
   }
-  // The count entry is named by the label that tells what it is for, as
-  // GTK names an entry by its mnemonic label.
-  const AccessiblePart named =
-      self->part == AccessiblePart::kCount ? AccessiblePart::kIndication : self->part;
-  if (IsEntry(named)) {
+  // An entry has no name of its own: the count entry is labelled by the
+  // instruction (a relation), as GTK's entry by its mnemonic label.
+  if (IsEntry(self->part)) {
     return "";
   }
   g_free(self->name);
-  self->name = g_strdup(self->window->Name(named).c_str());
+  self->name = g_strdup(self->window->Name(self->part).c_str());
   return self->name;
 }
 
@@ -257,8 +255,7 @@ gboolean DoAction(AtkAction* action, gint index) {
     return FALSE;
   }
   CorvaletAccessible* self = Of(action);
-  self->window->Press(self->part);
-  return TRUE;
+  return self->window->Press(self->part) ? TRUE : FALSE;
 }
 gint GetNActions(AtkAction* /*action*/) { return 1; }
 const gchar* GetActionName(AtkAction* /*action*/, gint index) {

@@ -77,14 +77,15 @@ class AccessibleWindow {
   virtual std::size_t Caret(AccessiblePart part) = 0;
   virtual void MoveCaret(AccessiblePart part, std::size_t position) = 0;
   virtual std::optional<CharacterSpan> Selection(AccessiblePart part) = 0;
-  // Edits as the user's typing does; false when refused (past the longest
-  // text a field takes, say).
+  // Edits as the user's typing does; false when refused (behind an open box,
+  // or past the longest text a field takes).
   virtual bool Insert(AccessiblePart part, std::size_t position, std::string_view utf8) = 0;
   virtual bool Delete(AccessiblePart part, CharacterSpan span) = 0;
 
   // A button pressed, as by a click: run once the event loop is back, since
-  // an action may open a box that waits for its answer.
-  virtual void Press(AccessiblePart part) = 0;
+  // an action may open a box that waits for its answer. False when it can't
+  // be pressed now: behind an open box, say.
+  virtual bool Press(AccessiblePart part) = 0;
 };
 
 // What changed in the window, as the program tells the module.

@@ -301,8 +301,12 @@ bool TkAccessibleWindow::Focused(AccessiblePart part) {
   return focus == PathOf(part);
 }
 
+bool TkAccessibleWindow::Reachable(AccessiblePart part) {
+  return InBox(part) ? Shown(part) : !Shown(AccessiblePart::kBox);
+}
+
 void TkAccessibleWindow::Focus(AccessiblePart part) {
-  if (Shown(part)) {
+  if (Reachable(part)) {
     tcl_.Call({Word("focus"), Word(PathOf(part))}, "");
   }
 }
@@ -321,6 +325,9 @@ std::size_t TkAccessibleWindow::Caret(AccessiblePart part) {
 }
 
 void TkAccessibleWindow::MoveCaret(AccessiblePart part, std::size_t position) {
+  if (!Reachable(part)) {
+    return;
+  }
   const SecretCodePoints text = Text(part);
   const int index = static_cast<int>(TclIndex(text.view(), position));
   tcl_.Call({Word(PathOf(part)), Word("icursor"), corvalet::Number(index)}, "");
@@ -341,6 +348,9 @@ std::optional<CharacterSpan> TkAccessibleWindow::Selection(AccessiblePart part) 
 }
 
 bool TkAccessibleWindow::Insert(AccessiblePart part, std::size_t position, std::string_view utf8) {
+  if (!Reachable(part)) {
+    return false;
+  }
   const SecretCodePoints text = Text(part);
   if (position > text.size() || text.size() + utf8.size() > kLongestField) {
     return false;
@@ -353,6 +363,9 @@ bool TkAccessibleWindow::Insert(AccessiblePart part, std::size_t position, std::
 }
 
 bool TkAccessibleWindow::Delete(AccessiblePart part, CharacterSpan span) {
+  if (!Reachable(part)) {
+    return false;
+  }
   const SecretCodePoints text = Text(part);
   if (span.first > span.last || span.last > text.size()) {
     return false;
@@ -363,15 +376,19 @@ bool TkAccessibleWindow::Delete(AccessiblePart part, CharacterSpan span) {
                    "");
 }
 
-void TkAccessibleWindow::Press(AccessiblePart part) {
+bool TkAccessibleWindow::Press(AccessiblePart part) {
+  if (!Reachable(part)) {
+    return false;
+  }
   // NOLINTNEXTLINE(*-owning-memory): freed when the press has run
   Tcl_DoWhenIdle(RunPress, new PendingPress{this, part});
+  return true;
 }
 
 void TkAccessibleWindow::RunPress(ClientData data) {
   const std::unique_ptr<PendingPress> press(static_cast<PendingPress*>(data));
   TkAccessibleWindow& self = *press->window;
-  if (Tk_MainWindow(self.tcl_.interp()) != nullptr && self.Shown(press->part)) {
+  if (Tk_MainWindow(self.tcl_.interp()) != nullptr && self.Reachable(press->part)) {
     self.tcl_.Call({Word(PathOf(press->part)), Word("invoke")}, "");
   }
 }

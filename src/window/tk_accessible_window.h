@@ -38,7 +38,7 @@ class TkAccessibleWindow final : public AccessibleWindow {
   std::optional<CharacterSpan> Selection(AccessiblePart part) override;
   bool Insert(AccessiblePart part, std::size_t position, std::string_view utf8) override;
   bool Delete(AccessiblePart part, CharacterSpan span) override;
-  void Press(AccessiblePart part) override;
+  bool Press(AccessiblePart part) override;
 
   // An entry's own widget command, and the window whose edits it reports.
   struct EntryCommand;
@@ -50,6 +50,9 @@ class TkAccessibleWindow final : public AccessibleWindow {
   static void RunPress(ClientData data);
 
   bool WrapEntry(AccessiblePart part);
+  // While a box is open it holds the window's input, as Tk's grab holds the
+  // user's: nothing is done to the window behind it.
+  bool Reachable(AccessiblePart part);
   // An entry's index, as Tk counts (surrogates apart), read through its own
   // command.
   std::optional<int> TkIndex(EntryCommand& entry, Tcl_Obj* index);

@@ -8,8 +8,10 @@ does (org.a11y.Status).
 """
 
 import os
+import socket
 import subprocess
 import tempfile
+import threading
 import unittest
 import warnings
 
@@ -126,6 +128,13 @@ def application_of(process):
     return wait_on_bus(found, "the program on the accessibility bus")
 
 
+def give_focus_to(app):
+    """Gives the window the keyboard focus, as a window manager does when it
+    is clicked (there is none here: the focus is wherever the last program
+    left it)."""
+    run("xdotool", "windowfocus", "--sync", str(app.window))
+
+
 def described(accessible):
     return (accessible.getRoleName(), accessible.name)
 
@@ -143,8 +152,7 @@ def press(accessible):
 WINDOW = [("label", "Made by the Corvalet developers"), ("push button", "Generate"),
           ("push button", "Clear"), ("push button", "Copy"),
           ("label", "Indicate the number of characters you want in your password."),
-          ("text", "Indicate the number of characters you want in your password."),
-          ("text", "")]
+          ("text", ""), ("text", "")]
 
 
 class OnTheBusTest(unittest.TestCase):
@@ -169,6 +177,8 @@ class OnTheBusTest(unittest.TestCase):
         self.assertEqual(described(self.frame), ("frame", "Corvalet"))
         self.assertEqual([described(part) for part in self.parts], WINDOW)
         self.assertEqual(text_of(self.indication), self.indication.name)
+        # The count entry is labelled by the instruction, as GTK's entry by
+        # its label.
         relations = {relation.getRelationType(): relation.getTarget(0)
                      for relation in self.count.getRelationSet()}
         self.assertEqual(relations[pyatspi.RELATION_LABELLED_BY], self.indication)
@@ -217,6 +227,7 @@ class OnTheBusTest(unittest.TestCase):
                  "object:text-changed:delete")
         pyatspi.Registry.registerEventListener(hear, *kinds)
         self.addCleanup(pyatspi.Registry.deregisterEventListener, hear, *kinds)
+        give_focus_to(self.app)
         self.app.click(COUNT_FIELD)
         give_keys_to("7")
         run("xdotool", "type", "--", "7")
@@ -226,6 +237,38 @@ class OnTheBusTest(unittest.TestCase):
         run("xdotool", "key", "BackSpace")
         wait_on_bus(lambda: ("object:text-changed:delete", "text", 0, "7") in heard,
                     "the deleted 7 on the bus")
+
+    def test_a_box_is_announced_and_holds_the_window_behind_it(self):
+        heard = []
+
+        def hear(event):
+            heard.append((event.type, event.source.getRoleName(), event.source.name))
+
+        kinds = ("window:create", "window:activate")
+        pyatspi.Registry.registerEventListener(hear, *kinds)
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, hear, *kinds)
+        give_focus_to(self.app)
+        wait_on_bus(lambda: self.frame.getState().contains(pyatspi.STATE_ACTIVE),
+                    "the window active")
+        press(self.generate)  # with no count: the box "Values Error"
+        for kind in kinds:
+            wait_on_bus(lambda: (kind, "alert", "Values Error") in heard,
+                        f"the box announced by {kind}")
+        heard.clear()
+        alert = self.application[1]
+        # As the box's grab holds the user's clicks and keys, it holds the
+        # bus's presses and edits of the window behind it. (Presses run in
+        # order, once the loop is back: had Copy's gone through, its box
+        # "Copy Error" would open before OK closes this one.)
+        press(self.copy)
+        self.count.queryEditableText().setTextContents("12")
+        self.count.queryEditableText().insertText(0, "12", 2)
+        self.assertEqual(text_of(self.count), "")
+        press(alert[1])
+        wait_on_bus(lambda: self.application.childCount == 1, "the box to close")
+        self.assertEqual(self.app.boxes(), [])
+        wait_on_bus(lambda: ("window:activate", "frame", "Corvalet") in heard,
+                    "the window active again")
 
     def test_text_from_the_bus_is_only_text(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -261,6 +304,86 @@ class OffTheBusTest(unittest.TestCase):
                                       "GetAddress", None, None, Gio.DBusCallFlags.NONE, 10000,
                                       None).unpack()[0]
             self.assertNotIn(app.process.pid, pids_on(address))
+
+
+class FalseSessionBus:
+    """A socket that passes itself off as the session bus, and answers each
+    client as `answer` says, in a thread of its own."""
+
+    def __init__(self, answer):
+        self._folder = tempfile.TemporaryDirectory()
+        self.path = os.path.join(self._folder.name, "bus")
+        self._listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._listener.bind(self.path)
+        self._listener.listen()
+        self._answer = answer
+        self._clients = []
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                client, _ = self._listener.accept()
+            except OSError:
+                return
+            self._clients.append(client)
+            try:
+                self._answer(client)
+            except OSError:
+                pass
+
+    def close(self):
+        self._listener.close()
+        for client in self._clients:
+            client.close()
+        self._folder.cleanup()
+
+
+def never_answers(client):
+    client.recv(4096)
+
+
+def hangs_up(client):
+    client.close()
+
+
+def refuses_the_user(client):
+    client.recv(4096)
+    client.sendall(b"REJECTED EXTERNAL\r\n")
+
+
+def answers_noise(client):
+    client.recv(4096)
+    client.sendall(b"OK 0123456789abcdef0123456789abcdef\r\n")
+    client.recv(4096)
+    client.sendall(os.urandom(4096))
+
+
+def claims_a_huge_reply(client):
+    client.recv(4096)
+    client.sendall(b"OK 0123456789abcdef0123456789abcdef\r\n")
+    client.recv(4096)
+    client.sendall(b"l\x02\x00\x01" + (0x7FFFFFFF).to_bytes(4, "little") + bytes(8))
+
+
+class FalseSessionBusTest(unittest.TestCase):
+    """A session bus that fails the question in any way counts as no: the
+    window works, soon, and nothing of the bridge is loaded."""
+
+    def test_a_failing_session_bus_counts_as_no(self):
+        for answer in (never_answers, hangs_up, refuses_the_user, answers_noise,
+                       claims_a_huge_reply):
+            with self.subTest(answer.__name__):
+                bus = FalseSessionBus(answer)
+                self.addCleanup(bus.close)
+                env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=f"unix:path={bus.path}")
+                with Corvalet(env=env) as app:
+                    app.type_into(COUNT_FIELD, "9")
+                    app.click(GENERATE_BUTTON)
+                    wait_for(lambda: len(app.field_text(OUTPUT_FIELD)) == 9, what="a password")
+                    with open(f"/proc/{app.process.pid}/maps", encoding="utf-8") as maps:
+                        self.assertNotIn("accessibility.so", maps.read())
+                    self.assertEqual(app.error_lines(), [])
 
 
 class PlantedBusTest(unittest.TestCase):
