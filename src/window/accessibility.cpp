@@ -4,10 +4,7 @@
 #include <tcl.h>
 #include <tk.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "window/accessible_window.h"
@@ -17,41 +14,75 @@
 namespace corvalet {
 namespace {
 
-// Long enough for a bus that starts the accessibility launcher on the
-// question, short enough that a bus that never answers goes unnoticed.
-constexpr std::chrono::milliseconds kSessionDeadline{2000};
+// Time enough for a session bus that starts the accessibility launcher on
+// the question, on a loaded machine; the window never waits on it.
+constexpr int kDeadlineMilliseconds = 10000;
 
-void Offer(ClientData data) {
-  Interpreter& tcl = *static_cast<Interpreter*>(data);
-  // GTK's way of saying no to the bridge, whatever the session says.
-  const char* refused = std::getenv("NO_AT_BRIDGE");
-  if ((refused != nullptr && std::string_view(refused) == "1") ||
-      Tk_MainWindow(tcl.interp()) == nullptr) {
-    return;
-  }
-  const std::optional<std::string> bus = AccessibilityBusAddress(kSessionDeadline);
-  if (!bus) {
+struct Offer {
+  Interpreter* tcl = nullptr;
+  AccessibilityQuestion question;
+  int socket = -1;
+  Tcl_TimerToken deadline = nullptr;
+};
+
+Offer offer;
+
+// The session wants accessibility: the module goes in, and the window on
+// the bus.
+void Join(const std::string& bus_address) {
+  Interpreter& tcl = *offer.tcl;
+  if (Tk_MainWindow(tcl.interp()) == nullptr) {
     return;
   }
   void* module = dlopen(kAccessibilityModule, RTLD_NOW | RTLD_LOCAL);
-  // NOLINTNEXTLINE(*-reinterpret-cast): dlsym's way
-  auto start =
-      module == nullptr
-          ? nullptr
-          : reinterpret_cast<StartAccessibilityFunction>(dlsym(module, kStartAccessibilityName));
-  if (start == nullptr) {
+  void* entry = module == nullptr ? nullptr : dlsym(module, kStartAccessibilityName);
+  if (entry == nullptr) {
     tcl.streams().ReportError("corvalet: cannot load the accessibility module");
     return;
   }
+  // NOLINTNEXTLINE(*-reinterpret-cast): dlsym's way
+  const auto start = reinterpret_cast<StartAccessibilityFunction>(entry);
   static TkAccessibleWindow window(tcl);
-  WindowEvents* events = start(&window, bus->c_str());
+  WindowEvents* events = start(&window, bus_address.c_str());
   if (events == nullptr || !window.Report(*events)) {
     tcl.streams().ReportError("corvalet: cannot join the accessibility bus");
   }
 }
 
+void StopWatching() {
+  Tcl_DeleteFileHandler(offer.socket);
+  Tcl_DeleteTimerHandler(offer.deadline);
+}
+
+void HearAnswer(ClientData /*data*/, int /*mask*/) {
+  if (!offer.question.Read()) {
+    return;
+  }
+  StopWatching();
+  if (const std::optional<std::string>& address = offer.question.bus_address()) {
+    Join(*address);
+  }
+}
+
+void GiveUp(ClientData /*data*/) {
+  Tcl_DeleteFileHandler(offer.socket);
+  offer.question.GiveUp();
+}
+
 }  // namespace
 
-void OfferToScreenReaders(Interpreter& tcl) { Tcl_DoWhenIdle(Offer, &tcl); }
+void OfferToScreenReaders(Interpreter& tcl) {
+  // GTK's way of saying no to the bridge, whatever the session says.
+  const char* refused = std::getenv("NO_AT_BRIDGE");
+  if (refused != nullptr && std::string_view(refused) == "1") {
+    return;
+  }
+  offer.tcl = &tcl;
+  if (offer.question.Ask()) {
+    offer.socket = offer.question.socket();
+    Tcl_CreateFileHandler(offer.socket, TCL_READABLE, HearAnswer, nullptr);
+    offer.deadline = Tcl_CreateTimerHandler(kDeadlineMilliseconds, GiveUp, nullptr);
+  }
+}
 
 }  // namespace corvalet

@@ -1,8 +1,9 @@
-// Screen readers: once the window is up, the session is asked whether it
-// wants accessibility (session_bus.h). Only if it does is the accessibility
-// module loaded, from the one place the program was built to find it, and the
-// window put on the accessibility bus; otherwise nothing of it is loaded, and
-// nothing changes. A session bus that does not answer in time counts as no.
+// Screen readers: as the window comes up, the session is asked whether it
+// wants accessibility (session_bus.h), and its answers are read as the event
+// loop finds them. Only if it does is the accessibility module loaded, from
+// the one place the program was built to find it, and the window put on the
+// accessibility bus; otherwise nothing of it is loaded, and nothing changes.
+// A session bus that does not answer in time counts as no.
 #ifndef CORVALET_WINDOW_ACCESSIBILITY_H_
 #define CORVALET_WINDOW_ACCESSIBILITY_H_
 
@@ -14,7 +15,7 @@ namespace corvalet {
 // accessibility_module_path.cpp).
 extern const char* const kAccessibilityModule;
 
-// Asks, once the event loop first goes idle. `tcl` outlives the loop.
+// Asks, for the event loop to hear the answer. `tcl` outlives the loop.
 void OfferToScreenReaders(Interpreter& tcl);
 
 }  // namespace corvalet

@@ -1,23 +1,21 @@
 #include "window/session_bus.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "window/bus_messages.h"
 
 namespace corvalet {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The session bus's addresses: the session's own, or else the socket that
 // systemd's user manager makes, as libdbus looks for it. Never autolaunched.
@@ -33,137 +31,31 @@ std::string SessionBusAddresses() {
   return {};
 }
 
-// One connection to the session bus, every step of it within the deadline.
-class Connection {
- public:
-  explicit Connection(Clock::time_point deadline) : deadline_(deadline) {}
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  ~Connection() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
+// A socket connected to `bus`, not blocking; -1 when it can't be at once.
+int Connect(const BusSocket& bus) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::size_t offset = bus.abstract ? 1 : 0;
+  if (bus.name.size() + offset >= sizeof(address.sun_path)) {
+    return -1;
   }
-
-  bool Open(const BusSocket& bus) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::size_t offset = bus.abstract ? 1 : 0;
-    if (bus.name.size() + offset >= sizeof(address.sun_path)) {
-      return false;
-    }
-    std::memcpy(&address.sun_path[offset], bus.name.data(), bus.name.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
-                                               bus.name.size() + (bus.abstract ? 0 : 1));
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd_ < 0) {
-      return false;
-    }
-    // NOLINTNEXTLINE(*-reinterpret-cast): the sockets API
-    if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-      return true;
-    }
-    if (errno != EINPROGRESS && errno != EAGAIN) {
-      return false;
-    }
-    int error = 0;
-    socklen_t size = sizeof(error);
-    return Wait(POLLOUT) && getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+  std::memcpy(&address.sun_path[offset], bus.name.data(), bus.name.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
+                                             bus.name.size() + (bus.abstract ? 0 : 1));
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  // NOLINTNEXTLINE(*-reinterpret-cast): the sockets API
+  if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+    return fd;
   }
-
-  bool Send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (sent > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-      } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
-        return false;
-      } else if (!Wait(POLLOUT)) {
-        return false;
-      }
-    }
-    return true;
+  if (fd >= 0) {
+    close(fd);
   }
-
-  // The server's next line of the authentication, without its CR LF.
-  std::optional<std::string> ReadLine() {
-    constexpr std::size_t kLongestLine = 512;
-    for (;;) {
-      const std::size_t end = received_.find("\r\n");
-      if (end != std::string::npos) {
-        std::string line = received_.substr(0, end);
-        received_.erase(0, end + 2);
-        return line;
-      }
-      if (received_.size() > kLongestLine || !Receive()) {
-        return std::nullopt;
-      }
-    }
-  }
-
-  // The reply to call `serial`, passing over the messages before it.
-  std::optional<BusReply> ReadReply(std::uint32_t serial) {
-    for (;;) {
-      const std::optional<std::size_t> length = BusMessageLength(received_);
-      if (!length) {
-        return std::nullopt;
-      }
-      if (*length == 0 || received_.size() < *length) {
-        if (!Receive()) {
-          return std::nullopt;
-        }
-        continue;
-      }
-      std::optional<BusReply> reply =
-          corvalet::ReadReply(std::string_view(received_).substr(0, *length));
-      received_.erase(0, *length);
-      if (reply && reply->reply_serial == serial) {
-        return reply;
-      }
-    }
-  }
-
- private:
-  bool Wait(short events) {
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
-      if (left.count() <= 0) {
-        return false;
-      }
-      pollfd watched{fd_, events, 0};
-      const int ready = poll(&watched, 1, static_cast<int>(left.count()));
-      if (ready > 0) {
-        return (watched.revents & events) != 0;
-      }
-      if (ready < 0 && errno != EINTR) {
-        return false;
-      }
-    }
-  }
-
-  bool Receive() {
-    constexpr std::size_t kPiece = 4096;
-    std::array<char, kPiece> piece{};
-    for (;;) {
-      const ssize_t got = recv(fd_, piece.data(), piece.size(), 0);
-      if (got > 0) {
-        received_.append(piece.data(), static_cast<std::size_t>(got));
-        return received_.size() <= 2 * kLongestBusMessage;
-      }
-      if (got == 0 || (errno != EAGAIN && errno != EINTR) || !Wait(POLLIN)) {
-        return false;
-      }
-    }
-  }
-
-  Clock::time_point deadline_;
-  int fd_ = -1;
-  std::string received_;
-};
+  return -1;
+}
 
 constexpr std::string_view kBusName = "org.a11y.Bus";
 constexpr std::string_view kBusPath = "/org/a11y/bus";
+enum Serial : std::uint32_t { kHello = 1, kIsEnabled, kScreenReaderEnabled, kGetAddress };
 
 BusCall PropertyGet(std::uint32_t serial, std::string_view property) {
   return {.serial = serial,
@@ -174,65 +66,138 @@ BusCall PropertyGet(std::uint32_t serial, std::string_view property) {
           .arguments = {"org.a11y.Status", property}};
 }
 
-std::optional<std::string> Ask(Connection& bus) {
-  enum Serial : std::uint32_t { kHello = 1, kIsEnabled, kScreenReaderEnabled, kGetAddress };
-  if (!bus.Send(AuthenticationRequest(getuid()))) {
+// The authentication's line, once all of it is in.
+std::optional<std::string> TakeLine(std::string& received) {
+  const std::size_t end = received.find("\r\n");
+  if (end == std::string::npos) {
     return std::nullopt;
   }
-  const std::optional<std::string> line = bus.ReadLine();
-  if (!line || !AuthenticationAccepted(*line)) {
-    return std::nullopt;
-  }
-  std::string calls(kBeginMessages);
-  calls += MethodCall({.serial = kHello,
-                       .destination = "org.freedesktop.DBus",
-                       .path = "/org/freedesktop/DBus",
-                       .interface = "org.freedesktop.DBus",
-                       .member = "Hello",
-                       .arguments = {}});
-  calls += MethodCall(PropertyGet(kIsEnabled, "IsEnabled"));
-  calls += MethodCall(PropertyGet(kScreenReaderEnabled, "ScreenReaderEnabled"));
-  if (!bus.Send(calls)) {
-    return std::nullopt;
-  }
-  bool wanted = false;
-  for (std::uint32_t serial : {kIsEnabled, kScreenReaderEnabled}) {
-    const std::optional<BusReply> reply = bus.ReadReply(serial);
-    if (!reply) {
-      return std::nullopt;
-    }
-    wanted = wanted || ReadBooleanVariant(*reply).value_or(false);
-  }
-  if (!wanted) {
-    return std::nullopt;
-  }
-  if (!bus.Send(MethodCall({.serial = kGetAddress,
-                            .destination = kBusName,
-                            .path = kBusPath,
-                            .interface = kBusName,
-                            .member = "GetAddress",
-                            .arguments = {}}))) {
-    return std::nullopt;
-  }
-  const std::optional<BusReply> reply = bus.ReadReply(kGetAddress);
-  std::optional<std::string> address = reply ? ReadString(*reply) : std::nullopt;
-  if (!address || BusSockets(*address).empty()) {
-    return std::nullopt;
-  }
-  return address;
+  std::string line = received.substr(0, end);
+  received.erase(0, end + 2);
+  return line;
 }
 
 }  // namespace
 
-std::optional<std::string> AccessibilityBusAddress(std::chrono::milliseconds deadline) {
-  const Clock::time_point end = Clock::now() + deadline;
+AccessibilityQuestion::~AccessibilityQuestion() { Settle(); }
+
+bool AccessibilityQuestion::Ask() {
   for (const BusSocket& socket : BusSockets(SessionBusAddresses())) {
-    Connection bus(end);
-    if (bus.Open(socket)) {
-      return Ask(bus);
+    fd_ = Connect(socket);
+    if (fd_ >= 0) {
+      step_ = Step::kAuthentication;
+      return Send(AuthenticationRequest(getuid())) || Settle();
     }
   }
-  return std::nullopt;
+  return false;
+}
+
+// The few words sent at each step fit a fresh socket's buffer: one that
+// can't take them at once is given up.
+bool AccessibilityQuestion::Send(const std::string& bytes) const {
+  const ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  return sent == static_cast<ssize_t>(bytes.size());
+}
+
+bool AccessibilityQuestion::Settle(std::optional<std::string> address) {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  if (step_ != Step::kSettled) {
+    step_ = Step::kSettled;
+    address_ = std::move(address);
+  }
+  return false;
+}
+
+void AccessibilityQuestion::GiveUp() { Settle(); }
+
+bool AccessibilityQuestion::Read() {
+  constexpr std::size_t kLongestLine = 512;
+  std::array<char, 4096> piece{};
+  for (;;) {
+    const ssize_t got = recv(fd_, piece.data(), piece.size(), 0);
+    if (got > 0) {
+      received_.append(piece.data(), static_cast<std::size_t>(got));
+      if (received_.size() > 2 * kLongestBusMessage) {
+        Settle();
+        return true;
+      }
+      continue;
+    }
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got == 0 || errno != EAGAIN) {
+      Settle();  // hung up, or failed
+      return true;
+    }
+    break;
+  }
+  if (step_ == Step::kAuthentication) {
+    const std::optional<std::string> line = TakeLine(received_);
+    if (!line) {
+      if (received_.size() > kLongestLine) {
+        Settle();
+      }
+      return step_ == Step::kSettled;
+    }
+    std::string calls(kBeginMessages);
+    calls += MethodCall({.serial = kHello,
+                         .destination = "org.freedesktop.DBus",
+                         .path = "/org/freedesktop/DBus",
+                         .interface = "org.freedesktop.DBus",
+                         .member = "Hello",
+                         .arguments = {}});
+    calls += MethodCall(PropertyGet(kIsEnabled, "IsEnabled"));
+    calls += MethodCall(PropertyGet(kScreenReaderEnabled, "ScreenReaderEnabled"));
+    if (!AuthenticationAccepted(*line) || !Send(calls)) {
+      Settle();
+      return true;
+    }
+    step_ = Step::kStatus;
+  }
+  // The replies, in whatever order they come, passing over the others.
+  for (;;) {
+    const std::optional<std::size_t> length = BusMessageLength(received_);
+    if (!length) {
+      Settle();
+      return true;
+    }
+    if (*length == 0 || received_.size() < *length) {
+      return false;
+    }
+    const std::optional<BusReply> reply = ReadReply(std::string_view(received_).substr(0, *length));
+    received_.erase(0, *length);
+    if (!reply) {
+      continue;
+    }
+    if (step_ == Step::kStatus &&
+        (reply->reply_serial == kIsEnabled || reply->reply_serial == kScreenReaderEnabled)) {
+      wanted_ = wanted_ || ReadBooleanVariant(*reply).value_or(false);
+      if (++status_replies_ < 2) {
+        continue;
+      }
+      if (!wanted_ || !Send(MethodCall({.serial = kGetAddress,
+                                        .destination = kBusName,
+                                        .path = kBusPath,
+                                        .interface = kBusName,
+                                        .member = "GetAddress",
+                                        .arguments = {}}))) {
+        Settle();
+        return true;
+      }
+      step_ = Step::kAddress;
+    } else if (step_ == Step::kAddress && reply->reply_serial == kGetAddress) {
+      std::optional<std::string> address = ReadString(*reply);
+      if (address && BusSockets(*address).empty()) {
+        address.reset();
+      }
+      Settle(std::move(address));
+      return true;
+    }
+  }
 }
 
 }  // namespace corvalet
