@@ -83,20 +83,17 @@ std::vector<AccessiblePart> Children(CorvaletAccessible* self) {
     return children;
   }
   if (self->part == AccessiblePart::kFrame) {
-    return {std::begin(corvalet::kWindowParts), std::end(corvalet::kWindowParts)};
+    return {corvalet::kWindowParts.begin(), corvalet::kWindowParts.end()};
   }
   if (self->part == AccessiblePart::kBox && self->window->Shown(AccessiblePart::kBox)) {
-    return {std::begin(corvalet::kBoxParts), std::end(corvalet::kBoxParts)};
+    return {corvalet::kBoxParts.begin(), corvalet::kBoxParts.end()};
   }
   return {};
 }
 
-// --- Every part -----------------------------------------------------------
+// --- The application and every part: role, name, states, children --------
 
-void ComponentInit(AtkComponentIface* iface);
-
-G_DEFINE_TYPE_WITH_CODE(CorvaletAccessible, corvalet_accessible, ATK_TYPE_OBJECT,
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit))
+G_DEFINE_TYPE(CorvaletAccessible, corvalet_accessible, ATK_TYPE_OBJECT)
 
 const gchar* GetName(AtkObject* object) {
   CorvaletAccessible* self = Of(object);
@@ -200,6 +197,15 @@ void corvalet_accessible_init(CorvaletAccessible* self) {
   self->name = nullptr;
 }
 
+// --- Every part: its place ---------------------------------------------------
+
+struct CorvaletPart {
+  CorvaletAccessible parent;
+};
+struct CorvaletPartClass {
+  CorvaletAccessibleClass parent_class;
+};
+
 // The place of a part: on the screen, or from its window's corner.
 void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
                 AtkCoordType coord_type) {
@@ -233,18 +239,24 @@ void ComponentInit(AtkComponentIface* iface) {
   iface->grab_focus = GrabFocus;
 }
 
+G_DEFINE_TYPE_WITH_CODE(CorvaletPart, corvalet_part, corvalet_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit))
+
+void corvalet_part_class_init(CorvaletPartClass* /*klass*/) {}
+void corvalet_part_init(CorvaletPart* /*self*/) {}
+
 // --- Buttons: one action, the click ---------------------------------------
 
 struct CorvaletButton {
-  CorvaletAccessible parent;
+  CorvaletPart parent;
 };
 struct CorvaletButtonClass {
-  CorvaletAccessibleClass parent_class;
+  CorvaletPartClass parent_class;
 };
 
 void ActionInit(AtkActionIface* iface);
 
-G_DEFINE_TYPE_WITH_CODE(CorvaletButton, corvalet_button, corvalet_accessible_get_type(),
+G_DEFINE_TYPE_WITH_CODE(CorvaletButton, corvalet_button, corvalet_part_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit))
 
 void corvalet_button_class_init(CorvaletButtonClass* /*klass*/) {}
@@ -276,15 +288,15 @@ void ActionInit(AtkActionIface* iface) {
 // --- Labels and entries: their text ---------------------------------------
 
 struct CorvaletText {
-  CorvaletAccessible parent;
+  CorvaletPart parent;
 };
 struct CorvaletTextClass {
-  CorvaletAccessibleClass parent_class;
+  CorvaletPartClass parent_class;
 };
 
 void TextInit(AtkTextIface* iface);
 
-G_DEFINE_TYPE_WITH_CODE(CorvaletText, corvalet_text, corvalet_accessible_get_type(),
+G_DEFINE_TYPE_WITH_CODE(CorvaletText, corvalet_text, corvalet_part_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit))
 
 void corvalet_text_class_init(CorvaletTextClass* /*klass*/) {}
@@ -460,15 +472,15 @@ void EditableTextInit(AtkEditableTextIface* iface) {
 // --- The frame and the box: windows ---------------------------------------
 
 struct CorvaletWindow {
-  CorvaletAccessible parent;
+  CorvaletPart parent;
 };
 struct CorvaletWindowClass {
-  CorvaletAccessibleClass parent_class;
+  CorvaletPartClass parent_class;
 };
 
 void WindowInit(AtkWindowIface* /*iface*/) {}
 
-G_DEFINE_TYPE_WITH_CODE(CorvaletWindow, corvalet_window, corvalet_accessible_get_type(),
+G_DEFINE_TYPE_WITH_CODE(CorvaletWindow, corvalet_window, corvalet_part_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, WindowInit))
 
 void corvalet_window_class_init(CorvaletWindowClass* /*klass*/) {}

@@ -8,6 +8,7 @@
 #ifndef CORVALET_WINDOW_ACCESSIBLE_WINDOW_H_
 #define CORVALET_WINDOW_ACCESSIBLE_WINDOW_H_
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -34,11 +35,11 @@ enum class AccessiblePart {
 };
 
 // The parts of the window itself, and of the box.
-inline constexpr AccessiblePart kWindowParts[] = {
-    AccessiblePart::kCredit,  AccessiblePart::kGenerate,   AccessiblePart::kClear,
-    AccessiblePart::kCopy,    AccessiblePart::kIndication, AccessiblePart::kCount,
-    AccessiblePart::kPassword};
-inline constexpr AccessiblePart kBoxParts[] = {AccessiblePart::kBoxMessage, AccessiblePart::kBoxOk};
+inline constexpr std::array kWindowParts = {AccessiblePart::kCredit,     AccessiblePart::kGenerate,
+                                            AccessiblePart::kClear,      AccessiblePart::kCopy,
+                                            AccessiblePart::kIndication, AccessiblePart::kCount,
+                                            AccessiblePart::kPassword};
+inline constexpr std::array kBoxParts = {AccessiblePart::kBoxMessage, AccessiblePart::kBoxOk};
 
 // A rectangle on the screen, in pixels.
 struct ScreenBox {

@@ -80,10 +80,11 @@ void Setup(ClientData /*data*/, int /*flags*/) {
   source.prepared = true;
   WatchFiles();
   if (timeout >= 0) {
-    constexpr int kMicrosecondsPerMillisecond = 1000;
-    constexpr int kMillisecondsPerSecond = 1000;
-    const Tcl_Time block{timeout / kMillisecondsPerSecond,
-                         (timeout % kMillisecondsPerSecond) * kMicrosecondsPerMillisecond};
+    constexpr long kMicrosecondsPerMillisecond = 1000;
+    constexpr long kMillisecondsPerSecond = 1000;
+    const long milliseconds = timeout;
+    const Tcl_Time block{milliseconds / kMillisecondsPerSecond,
+                         (milliseconds % kMillisecondsPerSecond) * kMicrosecondsPerMillisecond};
     Tcl_SetMaxBlockTime(&block);
   }
 }

@@ -44,7 +44,8 @@ class TkAccessibleWindow final : public AccessibleWindow {
   struct EntryCommand;
 
  private:
-  static int EditEntry(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+  static int EditEntry(ClientData data, Tcl_Interp* interp, int objc,
+                       Tcl_Obj* const objv[]);  // NOLINT(*-avoid-c-arrays): Tcl's signature
   static int HearEvent(ClientData data, XEvent* event);
   static void Refresh(ClientData data);
   static void RunPress(ClientData data);

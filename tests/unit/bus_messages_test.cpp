@@ -99,7 +99,7 @@ struct ReplyCase {
 
 void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
-std::string Cut(std::string message, std::size_t size) { return message.substr(0, size); }
+std::string Cut(const std::string& message, std::size_t size) { return message.substr(0, size); }
 
 std::string WithByte(std::string message, std::size_t at, char value) {
   message.at(at) = value;
