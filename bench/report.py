@@ -54,6 +54,14 @@ def window_rows(path):
     program, floor = values["generate_ms"]["program"], values["generate_ms"]["floor"]
     rows.append(("click on Generate to password drawn, ms", statistics.median(program),
                  statistics.median(floor), median_ratio(program, floor), ""))
+    # With a screen reader (bench/accessibility.py): against the same
+    # program in a session without one.
+    for kind, label in (("a11y_ms", "with a screen reader: start to usable on its bus, ms"),
+                        ("a11y_rss_kib", "with a screen reader: resident memory then, KiB")):
+        program, floor = values[kind]["program"], values[kind]["floor"]
+        if program:
+            rows.append((label, statistics.median(program), statistics.median(floor),
+                         median_ratio(program, floor), ""))
     return rows
 
 

@@ -16,8 +16,10 @@ TEST_PACKAGES=(clang libclang-rt-dev googletest libgtest-dev xvfb xdotool xclip 
   python3 python3-xlib tk8.6 libtk-img build-essential debhelper git desktop-file-utils appstream man-db lintian
   dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0)
 # What the benchmarks need: Google Benchmark, Xlib with XTEST and DAMAGE for
-# timing the window from outside, and wish for the floor.
-BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev tk8.6 xvfb python3)
+# timing the window from outside, and wish for the floor; a session bus with
+# the accessibility bus and its client, for the window with a screen reader.
+BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev tk8.6 xvfb python3
+  python3-xlib dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi)
 
 # Installs those of the given Debian packages that are not installed yet.
 install_packages() {
