@@ -135,8 +135,14 @@ def give_focus_to(app):
     run("xdotool", "windowfocus", "--sync", str(app.window))
 
 
+def role(accessible):
+    """The role by its enumeration's own name ("push-button"), which stays,
+    where the name that libatspi gives it ("push button") has changed."""
+    return accessible.getRole().value_nick
+
+
 def described(accessible):
-    return (accessible.getRoleName(), accessible.name)
+    return (role(accessible), accessible.name)
 
 
 def text_of(accessible):
@@ -149,8 +155,8 @@ def press(accessible):
     action.doAction(0)
 
 
-WINDOW = [("label", "Made by the Corvalet developers"), ("push button", "Generate"),
-          ("push button", "Clear"), ("push button", "Copy"),
+WINDOW = [("label", "Made by the Corvalet developers"), ("push-button", "Generate"),
+          ("push-button", "Clear"), ("push-button", "Copy"),
           ("label", "Indicate the number of characters you want in your password."),
           ("text", ""), ("text", "")]
 
@@ -205,8 +211,8 @@ class OnTheBusTest(unittest.TestCase):
         self.assertEqual(described(alert), ("alert", "Password Copied!"))
         message, ok = wait_on_bus(lambda: alert.childCount == 2 and list(alert),
                                   "the box's parts")
-        self.assertEqual(described(ok), ("push button", "OK"))
-        self.assertEqual(message.getRoleName(), "label")
+        self.assertEqual(described(ok), ("push-button", "OK"))
+        self.assertEqual(role(message), "label")
         self.assertTrue(message.name)
         self.assertEqual(clipboard(), password)
         press(ok)
@@ -220,7 +226,7 @@ class OnTheBusTest(unittest.TestCase):
         heard = []
 
         def hear(event):
-            heard.append((event.type, event.source.getRoleName(), event.detail1,
+            heard.append((event.type, role(event.source), event.detail1,
                           event.any_data if isinstance(event.any_data, str) else None))
 
         kinds = ("object:state-changed:focused", "object:text-changed:insert",
@@ -242,7 +248,7 @@ class OnTheBusTest(unittest.TestCase):
         heard = []
 
         def hear(event):
-            heard.append((event.type, event.source.getRoleName(), event.source.name))
+            heard.append((event.type, role(event.source), event.source.name))
 
         kinds = ("window:create", "window:activate")
         pyatspi.Registry.registerEventListener(hear, *kinds)
