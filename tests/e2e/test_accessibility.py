@@ -136,9 +136,13 @@ def give_focus_to(app):
 
 
 def role(accessible):
-    """The role by its enumeration's own name ("push-button"), which stays,
-    where the name that libatspi gives it ("push button") has changed."""
-    return accessible.getRole().value_nick
+    """The role by a name of the test's own: the names libatspi gives roles
+    have changed (a push button is "push button" in 2.46, "button" in
+    2.56), their numbers have not."""
+    names = {pyatspi.ROLE_APPLICATION: "application", pyatspi.ROLE_FRAME: "frame",
+             pyatspi.ROLE_ALERT: "alert", pyatspi.ROLE_LABEL: "label",
+             pyatspi.ROLE_PUSH_BUTTON: "push button", pyatspi.ROLE_TEXT: "text"}
+    return names.get(accessible.getRole(), accessible.getRoleName())
 
 
 def described(accessible):
@@ -155,8 +159,8 @@ def press(accessible):
     action.doAction(0)
 
 
-WINDOW = [("label", "Made by the Corvalet developers"), ("push-button", "Generate"),
-          ("push-button", "Clear"), ("push-button", "Copy"),
+WINDOW = [("label", "Made by the Corvalet developers"), ("push button", "Generate"),
+          ("push button", "Clear"), ("push button", "Copy"),
           ("label", "Indicate the number of characters you want in your password."),
           ("text", ""), ("text", "")]
 
@@ -211,7 +215,7 @@ class OnTheBusTest(unittest.TestCase):
         self.assertEqual(described(alert), ("alert", "Password Copied!"))
         message, ok = wait_on_bus(lambda: alert.childCount == 2 and list(alert),
                                   "the box's parts")
-        self.assertEqual(described(ok), ("push-button", "OK"))
+        self.assertEqual(described(ok), ("push button", "OK"))
         self.assertEqual(role(message), "label")
         self.assertTrue(message.name)
         self.assertEqual(clipboard(), password)
@@ -290,22 +294,55 @@ class OnTheBusTest(unittest.TestCase):
             self.assertFalse(os.path.exists(mark))
 
 
+class LoadedLibraries:
+    """What a run of the program loads, as the dynamic loader tells it
+    (LD_DEBUG): /proc/PID/maps is closed to the user, as the program makes
+    itself undumpable."""
+
+    def __init__(self):
+        self._folder = tempfile.TemporaryDirectory()
+        self.env = dict(os.environ, LD_DEBUG="files",
+                        LD_DEBUG_OUTPUT=os.path.join(self._folder.name, "loader"))
+
+    def text(self):
+        text = ""
+        for name in os.listdir(self._folder.name):
+            with open(os.path.join(self._folder.name, name), encoding="utf-8") as log:
+                text += log.read()
+        return text
+
+    def close(self):
+        self._folder.cleanup()
+
+
+def make_a_password(app, length):
+    """Makes a password as a person does; once it is there, the event loop
+    has run well past its start, where the session is asked."""
+    app.type_into(COUNT_FIELD, str(length))
+    app.click(GENERATE_BUTTON)
+    wait_for(lambda: len(app.field_text(OUTPUT_FIELD)) == length, what="a password")
+
+
 class OffTheBusTest(unittest.TestCase):
     """Accessibility off: nothing of the bridge is loaded, and nothing of the
     window reaches the bus."""
 
     def test_with_accessibility_off_the_program_never_joins_the_bus(self):
+        # The control: with accessibility on, the loader tells of the module.
+        set_accessibility(True)
+        loads = LoadedLibraries()
+        self.addCleanup(loads.close)
+        with Corvalet(env=loads.env) as app:
+            application_of(app.process)
+        self.assertIn("accessibility.so", loads.text())
+
         set_accessibility(False)
-        with Corvalet() as app:
-            # A password made shows the loop has run well past its start,
-            # where the session is asked.
-            app.type_into(COUNT_FIELD, "12")
-            app.click(GENERATE_BUTTON)
-            wait_for(lambda: len(app.field_text(OUTPUT_FIELD)) == 12, what="a password")
-            with open(f"/proc/{app.process.pid}/maps", encoding="utf-8") as maps:
-                loaded = maps.read()
+        loads = LoadedLibraries()
+        self.addCleanup(loads.close)
+        with Corvalet(env=loads.env) as app:
+            make_a_password(app, 12)
             for library in ("accessibility.so", "libatk", "libglib", "libdbus"):
-                self.assertNotIn(library, loaded)
+                self.assertNotIn(library, loads.text())
             address = bus().call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
                                       "GetAddress", None, None, Gio.DBusCallFlags.NONE, 10000,
                                       None).unpack()[0]
@@ -382,13 +419,12 @@ class FalseSessionBusTest(unittest.TestCase):
             with self.subTest(answer.__name__):
                 bus = FalseSessionBus(answer)
                 self.addCleanup(bus.close)
-                env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=f"unix:path={bus.path}")
+                loads = LoadedLibraries()
+                self.addCleanup(loads.close)
+                env = dict(loads.env, DBUS_SESSION_BUS_ADDRESS=f"unix:path={bus.path}")
                 with Corvalet(env=env) as app:
-                    app.type_into(COUNT_FIELD, "9")
-                    app.click(GENERATE_BUTTON)
-                    wait_for(lambda: len(app.field_text(OUTPUT_FIELD)) == 9, what="a password")
-                    with open(f"/proc/{app.process.pid}/maps", encoding="utf-8") as maps:
-                        self.assertNotIn("accessibility.so", maps.read())
+                    make_a_password(app, 9)
+                    self.assertNotIn("accessibility.so", loads.text())
                     self.assertEqual(app.error_lines(), [])
 
 
