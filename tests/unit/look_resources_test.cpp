@@ -50,7 +50,7 @@ const ValueCase kValueCases[] = {
     {"KnownName", kColour, "red", true},
     {"KnownNameWithSpace", kColour, "light blue", true},
     {"UnknownName", kColour, "nonsense", false},
-    {"XcmsSpecification", kColour, "rgb:ff/00/00", false},
+    {"XcmsRgbColour", kColour, "rgb:ff/00/00", false},
     {"ScriptAsColour", kColour, "[exec rm]", false},
 
     {"Family", kFont, "Helvetica", true},
