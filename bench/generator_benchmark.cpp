@@ -11,7 +11,7 @@
 
 #include "generation/password_generator.h"
 #include "generation/random_source.h"
-#include "window/count_reading.h"
+#include "window/core/count_reading.h"
 
 namespace corvalet {
 namespace {

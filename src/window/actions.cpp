@@ -4,8 +4,8 @@
 
 #include "generation/password_generator.h"
 #include "generation/random_source.h"
-#include "window/count_reading.h"
-#include "window/text_encoding.h"
+#include "window/core/count_reading.h"
+#include "window/core/text_encoding.h"
 
 namespace corvalet {
 namespace {

@@ -2,7 +2,7 @@
 #ifndef CORVALET_WINDOW_ACTIONS_H_
 #define CORVALET_WINDOW_ACTIONS_H_
 
-#include "window/window_operations.h"
+#include "window/core/window_operations.h"
 
 namespace corvalet {
 

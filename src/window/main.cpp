@@ -1,7 +1,7 @@
 #include <sys/prctl.h>
 
 #include "window/main_window.h"
-#include "window/standard_streams.h"
+#include "window/tk/standard_streams.h"
 
 int main(int argc, char* argv[]) {
   // First of all, before any password exists: no core file that could hold

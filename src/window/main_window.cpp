@@ -12,23 +12,24 @@
 
 #include "generation/locked_pool.h"
 #include "generation/random_source.h"
-#include "window/accessibility.h"
+#include "window/accessibility/accessibility.h"
+#include "window/accessibility_module_path.h"
 #include "window/actions.h"
-#include "window/bounded_paste.h"
-#include "window/forged_input.h"
-#include "window/freed_memory.h"
-#include "window/interpreter.h"
-#include "window/primary_hint.h"
-#include "window/resource_database.h"
-#include "window/script_folders.h"
-#include "window/send_command.h"
-#include "window/served_copies.h"
-#include "window/standard_streams.h"
-#include "window/tk_clipboard.h"
-#include "window/tk_operations.h"
-#include "window/window_icon.h"
-#include "window/window_operations.h"
-#include "window/window_scale.h"
+#include "window/core/window_operations.h"
+#include "window/core/window_scale.h"
+#include "window/defences/bounded_paste.h"
+#include "window/defences/forged_input.h"
+#include "window/defences/freed_memory.h"
+#include "window/defences/primary_hint.h"
+#include "window/defences/resource_database.h"
+#include "window/defences/script_folders.h"
+#include "window/defences/send_command.h"
+#include "window/defences/served_copies.h"
+#include "window/defences/window_icon.h"
+#include "window/tk/interpreter.h"
+#include "window/tk/standard_streams.h"
+#include "window/tk/tk_clipboard.h"
+#include "window/tk/tk_operations.h"
 
 namespace corvalet {
 namespace {
@@ -239,7 +240,7 @@ int RunMainWindow(const char* program_path) {
   ConnectActions(&context);
 
   // Screen readers, if the session has one; then the event loop.
-  OfferToScreenReaders(tcl);
+  OfferToScreenReaders(tcl, kAccessibilityModule);
   Tk_MainLoop();
 
   ConnectActions(nullptr);

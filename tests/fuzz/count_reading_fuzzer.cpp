@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "window/count_reading.h"
-#include "window/text_encoding.h"
+#include "window/core/count_reading.h"
+#include "window/core/text_encoding.h"
 
 namespace {
 

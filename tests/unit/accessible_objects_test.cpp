@@ -1,4 +1,4 @@
-#include "window/accessible_objects.h"
+#include "window/accessibility/module/accessible_objects.h"
 
 #include <atk/atk.h>
 #include <gtest/gtest.h>

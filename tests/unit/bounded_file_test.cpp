@@ -1,4 +1,4 @@
-#include "window/bounded_file.h"
+#include "window/defences/bounded_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "window/bus_messages.h"
+#include "window/accessibility/bus_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "window/count_reading.h"
+#include "window/core/count_reading.h"
 
 #include <gtest/gtest.h>
 

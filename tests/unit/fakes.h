@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "generation/random_source.h"
-#include "window/text_encoding.h"
-#include "window/window_operations.h"
+#include "window/core/text_encoding.h"
+#include "window/core/window_operations.h"
 
 namespace corvalet {
 

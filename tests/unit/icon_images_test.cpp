@@ -1,4 +1,4 @@
-#include "window/icon_images.h"
+#include "window/defences/icon_images.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "window/look_resources.h"
+#include "window/defences/look_resources.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 
 #include "fakes.h"
 #include "plain.h"
-#include "window/text_encoding.h"
+#include "window/core/text_encoding.h"
 
 namespace corvalet {
 namespace {

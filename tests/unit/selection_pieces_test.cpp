@@ -1,4 +1,4 @@
-#include "window/selection_pieces.h"
+#include "window/core/selection_pieces.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "window/text_encoding.h"
+#include "window/core/text_encoding.h"
 
 #include <gtest/gtest.h>
 #include <tcl.h>

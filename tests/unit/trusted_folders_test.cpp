@@ -1,4 +1,4 @@
-#include "window/trusted_folders.h"
+#include "window/defences/trusted_folders.h"
 
 #include <gtest/gtest.h>
 

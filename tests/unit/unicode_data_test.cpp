@@ -1,4 +1,4 @@
-#include "window/unicode_data.h"
+#include "window/core/unicode_data.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>

@@ -1,4 +1,4 @@
-#include "window/window_scale.h"
+#include "window/core/window_scale.h"
 
 #include <gtest/gtest.h>
 

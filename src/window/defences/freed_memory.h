@@ -1,0 +1,34 @@
+// Wipes what the libraries free. Tk's entry makes a new copy of its text at
+// every change and frees the old one; Tcl frees every object, and every form
+// it turns a text into (its UTF-16, its encodings), as it lets go of them;
+// Xlib frees the replies in which it reads a property, a pasted text among
+// them. None of them wipes: a password cleared from a field stayed in memory
+// until something else happened to be written there. The program stands in
+// for the three functions through which Tcl reaches whatever allocator it
+// was built with, TclpAlloc, TclpFree and TclpRealloc, and for Xlib's XFree,
+// so that every block is wiped as it is freed, whichever allocator lies
+// beneath and whatever order it reuses blocks in; and it reads properties
+// itself, wiping each reply.
+#ifndef CORVALET_WINDOW_DEFENCES_FREED_MEMORY_H_
+#define CORVALET_WINDOW_DEFENCES_FREED_MEMORY_H_
+
+#include <X11/Xlib.h>
+
+namespace corvalet {
+
+// XGetWindowProperty as Xlib answers it, the data in a block of malloc's
+// that XFree wipes, but read through XCB, whose reply is wiped before it is
+// freed. (The program's XGetWindowProperty, see resource_database.h, reads
+// every property so.)
+int ReadProperty(Display* display, Window window, Atom property, long offset, long length,
+                 Bool delete_it, Atom wanted, Atom* type, int* format, unsigned long* items,
+                 unsigned long* after, unsigned char** data);
+
+// Whether Tcl's allocations and frees reach the program's own functions, as
+// they must for freed blocks to be wiped; start-up checks it before Tcl makes
+// its first object that could hold a password.
+bool FreedMemoryIsWiped();
+
+}  // namespace corvalet
+
+#endif  // CORVALET_WINDOW_DEFENCES_FREED_MEMORY_H_
