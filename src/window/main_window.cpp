@@ -30,6 +30,7 @@
 #include "window/tk/standard_streams.h"
 #include "window/tk/tk_clipboard.h"
 #include "window/tk/tk_operations.h"
+#include "window/tk/widget_paths.h"
 
 namespace corvalet {
 namespace {
@@ -92,12 +93,12 @@ class Widgets {
   Widgets(Interpreter& tcl, double scale) : tcl_(tcl), scale_(scale) {}
 
   bool Create() {
-    return Label(".creditLabel", kCredit, 6, {Word("-foreground"), Word("grey")}, 0, 0) &&
-           Button(".generateButton", "Generate", generate_command, 165, 90) &&
-           Button(".clearButton", "Clear", clear_command, 120, 90) &&
-           Button(".copyButton", "Copy", copy_command, 230, 90) &&
-           Label(".indicationLabel", kIndication, 10, {}, 10, 20) &&
-           Entry(".maxNumberEntry", 4, 180, 50) && Entry(".passwordOutput", 30, 100, 130);
+    return Label(kCreditLabel, kCredit, 6, {Word("-foreground"), Word("grey")}, 0, 0) &&
+           Button(kGenerateButton, "Generate", generate_command, 165, 90) &&
+           Button(kClearButton, "Clear", clear_command, 120, 90) &&
+           Button(kCopyButton, "Copy", copy_command, 230, 90) &&
+           Label(kIndicationLabel, kIndication, 10, {}, 10, 20) &&
+           Entry(kMaxNumberEntry, 4, 180, 50) && Entry(kPasswordOutput, 30, 100, 130);
   }
 
   // The window's size, 383 by 180 pixels at a scale of 1.
@@ -217,7 +218,7 @@ int RunMainWindow(const char* program_path) {
   CreateActionCommand(tcl, copy_command);
   Tcl_CreateObjCommand(interp, kCloseCommand, CloseWindow, &tcl, nullptr);
   if (!SetScale(tcl, scale) || !widgets.Create() ||
-      !MarkPrimarySelectionAsSecret(tcl, ".passwordOutput") ||
+      !MarkPrimarySelectionAsSecret(tcl, kPasswordOutput) ||
       !tcl.Call({Word("wm"), Word("title"), Word("."), Word("Corvalet")}) ||
       !tcl.Call({Word("wm"), Word("protocol"), Word("."), Word("WM_DELETE_WINDOW"),
                  Word(kCloseCommand)})) {
@@ -227,8 +228,8 @@ int RunMainWindow(const char* program_path) {
   tcl.Call({Word("wm"), Word("geometry"), Word("."), Word(widgets.Geometry())});
 
   // What the actions work on.
-  TkEntry max_number_entry(tcl, ".maxNumberEntry");
-  TkEntry password_output(tcl, ".passwordOutput");
+  TkEntry max_number_entry(tcl, kMaxNumberEntry);
+  TkEntry password_output(tcl, kPasswordOutput);
   TkMessageBox message_box(tcl);
   TkClipboard clipboard(tcl);
   if (!clipboard.TakeOverEntryCopies()) {

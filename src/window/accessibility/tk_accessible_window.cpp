@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "window/core/text_encoding.h"
-#include "window/defences/bounded_paste.h"
+#include "window/core/window_operations.h"
+#include "window/tk/widget_paths.h"
 
 namespace corvalet {
 namespace {
@@ -19,19 +20,19 @@ const char* PathOf(AccessiblePart part) {
     case AccessiblePart::kFrame:
       return ".";
     case AccessiblePart::kCredit:
-      return ".creditLabel";
+      return kCreditLabel;
     case AccessiblePart::kGenerate:
-      return ".generateButton";
+      return kGenerateButton;
     case AccessiblePart::kClear:
-      return ".clearButton";
+      return kClearButton;
     case AccessiblePart::kCopy:
-      return ".copyButton";
+      return kCopyButton;
     case AccessiblePart::kIndication:
-      return ".indicationLabel";
+      return kIndicationLabel;
     case AccessiblePart::kCount:
-      return ".maxNumberEntry";
+      return kMaxNumberEntry;
     case AccessiblePart::kPassword:
-      return ".passwordOutput";
+      return kPasswordOutput;
     case AccessiblePart::kBox:
       return kBoxPath;
     case AccessiblePart::kBoxMessage:
@@ -40,11 +41,6 @@ const char* PathOf(AccessiblePart part) {
       break;
   }
   return ".__tk__messagebox.ok";
-}
-
-bool InBox(AccessiblePart part) {
-  return part == AccessiblePart::kBox || part == AccessiblePart::kBoxMessage ||
-         part == AccessiblePart::kBoxOk;
 }
 
 // The entry's slot among the two, for its caret.

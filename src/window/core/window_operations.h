@@ -4,6 +4,7 @@
 #ifndef CORVALET_WINDOW_CORE_WINDOW_OPERATIONS_H_
 #define CORVALET_WINDOW_CORE_WINDOW_OPERATIONS_H_
 
+#include <cstddef>
 #include <string_view>
 
 #include "generation/secret_text.h"
@@ -20,6 +21,11 @@ class Interface {
   Interface& operator=(const Interface&) = delete;
   virtual ~Interface() = default;
 };
+
+// The most a field takes from outside, a paste or the accessibility bus: in
+// Tcl's UTF-8 bytes of what comes in and characters of what the field holds,
+// twice the megabyte the count field must take.
+inline constexpr std::size_t kLongestField = std::size_t{2} << 20U;
 
 // A single-line text field.
 class TextField : public Interface {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "window/core/selection_pieces.h"
+#include "window/core/window_operations.h"
 #include "window/defences/served_copies.h"
 
 namespace corvalet {

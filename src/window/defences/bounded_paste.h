@@ -10,16 +10,11 @@
 #ifndef CORVALET_WINDOW_DEFENCES_BOUNDED_PASTE_H_
 #define CORVALET_WINDOW_DEFENCES_BOUNDED_PASTE_H_
 
-#include <cstddef>
 #include <functional>
 
 #include "window/tk/interpreter.h"
 
 namespace corvalet {
-
-// The most a field holds after a paste, in Tcl's UTF-8 bytes of the paste
-// and characters of the field: twice the megabyte the count field must take.
-inline constexpr std::size_t kLongestField = std::size_t{2} << 20U;
 
 // Puts the bounded ::tk::GetSelection in place of Tk's. Runs after Tk_Init.
 void KeepPastesBounded(Interpreter& tcl);

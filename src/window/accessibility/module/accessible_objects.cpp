@@ -41,6 +41,7 @@ using corvalet::AccessiblePart;
 using corvalet::AccessibleTree;
 using corvalet::AccessibleWindow;
 using corvalet::CharacterSpan;
+using corvalet::InBox;
 
 // What every part is. `part` is unused by the application itself.
 struct CorvaletAccessible {
@@ -63,10 +64,6 @@ bool IsEntry(AccessiblePart part) {
 bool IsButton(AccessiblePart part) {
   return part == AccessiblePart::kGenerate || part == AccessiblePart::kClear ||
          part == AccessiblePart::kCopy || part == AccessiblePart::kBoxOk;
-}
-bool InBox(AccessiblePart part) {
-  return part == AccessiblePart::kBox || part == AccessiblePart::kBoxMessage ||
-         part == AccessiblePart::kBoxOk;
 }
 bool IsWindow(AccessiblePart part) {
   return part == AccessiblePart::kFrame || part == AccessiblePart::kBox;

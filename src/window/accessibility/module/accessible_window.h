@@ -41,6 +41,12 @@ inline constexpr std::array kWindowParts = {AccessiblePart::kCredit,     Accessi
                                             AccessiblePart::kPassword};
 inline constexpr std::array kBoxParts = {AccessiblePart::kBoxMessage, AccessiblePart::kBoxOk};
 
+// Whether `part` is the box or one of its parts.
+constexpr bool InBox(AccessiblePart part) {
+  return part == AccessiblePart::kBox || part == AccessiblePart::kBoxMessage ||
+         part == AccessiblePart::kBoxOk;
+}
+
 // A rectangle on the screen, in pixels.
 struct ScreenBox {
   int x = 0;
