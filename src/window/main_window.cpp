@@ -26,6 +26,7 @@
 #include "window/defences/send_command.h"
 #include "window/defences/served_copies.h"
 #include "window/defences/window_icon.h"
+#include "window/tk/drawing_scale.h"
 #include "window/tk/interpreter.h"
 #include "window/tk/standard_streams.h"
 #include "window/tk/tk_clipboard.h"

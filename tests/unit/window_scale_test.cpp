@@ -35,6 +35,15 @@ TEST(WindowScale, StepsByHalvesFromOneUp) {
   }
 }
 
+// Where the window is scaled, Xlib's readers are told the density it is
+// drawn at, the places' 96 dots per inch times the scale; the scale read back
+// from that density must be the same.
+TEST(WindowScale, TheDensityDrawnAtGivesItsScaleBack) {
+  for (const double scale : {1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0}) {
+    EXPECT_EQ(WindowScale(kPlacesDotsPerInch * scale), scale) << scale;
+  }
+}
+
 TEST(WindowScale, ScalesPlacesToTheNearestPixel) {
   EXPECT_EQ(Scaled(383, 1), 383);
   EXPECT_EQ(Scaled(383, 1.5), 575);  // 574.5, halves away from zero

@@ -15,10 +15,6 @@ int ServePiece(std::string_view text, int offset, char* buffer, int max_bytes) {
   return static_cast<int>(count);
 }
 
-int ServePasswordManagerHint(void* /*unused*/, int offset, char* buffer, int max_bytes) {
-  return ServePiece(kPasswordManagerHint, offset, buffer, max_bytes);
-}
-
 bool PastedText::Append(std::string_view piece) {
   if (given_up_ || piece.size() > limit_ - text_.size()) {
     given_up_ = true;

@@ -15,14 +15,6 @@ namespace corvalet {
 // returns its length, 0 once the text is all served.
 int ServePiece(std::string_view text, int offset, char* buffer, int max_bytes);
 
-// Clipboard managers that follow KDE's convention keep a selection that
-// offers this target, with this value, out of their history.
-constexpr const char* kPasswordManagerHintTarget = "x-kde-passwordManagerHint";
-constexpr std::string_view kPasswordManagerHint = "secret";
-
-// A selection handler, of Tk's type, that serves the hint.
-int ServePasswordManagerHint(void* /*unused*/, int offset, char* buffer, int max_bytes);
-
 // A pasted text as its pieces come in. Another client serves it, and may
 // serve without end: past `limit` bytes the text is given up, emptied, and
 // takes nothing more.

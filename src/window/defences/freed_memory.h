@@ -8,21 +8,11 @@
 // was built with, TclpAlloc, TclpFree and TclpRealloc, and for Xlib's XFree,
 // so that every block is wiped as it is freed, whichever allocator lies
 // beneath and whatever order it reuses blocks in; and it reads properties
-// itself, wiping each reply.
+// itself, wiping each reply (property_reader.h).
 #ifndef CORVALET_WINDOW_DEFENCES_FREED_MEMORY_H_
 #define CORVALET_WINDOW_DEFENCES_FREED_MEMORY_H_
 
-#include <X11/Xlib.h>
-
 namespace corvalet {
-
-// XGetWindowProperty as Xlib answers it, the data in a block of malloc's
-// that XFree wipes, but read through XCB, whose reply is wiped before it is
-// freed. (The program's XGetWindowProperty, see resource_database.h, reads
-// every property so.)
-int ReadProperty(Display* display, Window window, Atom property, long offset, long length,
-                 Bool delete_it, Atom wanted, Atom* type, int* format, unsigned long* items,
-                 unsigned long* after, unsigned char** data);
 
 // Whether Tcl's allocations and frees reach the program's own functions, as
 // they must for freed blocks to be wiped; start-up checks it before Tcl makes

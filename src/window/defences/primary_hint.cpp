@@ -3,7 +3,7 @@
 #include <X11/Xatom.h>
 #include <tk.h>
 
-#include "window/core/selection_pieces.h"
+#include "window/core/password_manager_hint.h"
 
 namespace corvalet {
 

@@ -18,8 +18,9 @@
 
 #include "window/core/window_scale.h"
 #include "window/defences/bounded_file.h"
-#include "window/defences/freed_memory.h"
 #include "window/defences/look_resources.h"
+#include "window/defences/property_reader.h"
+#include "window/tk/drawing_scale.h"
 
 namespace corvalet {
 namespace {
@@ -76,18 +77,6 @@ const char* Resource(XrmDatabase database, const std::string& name) {
   return value.addr;  // the database's own, for its life
 }
 
-// The density the desktop states, or else the first screen's own.
-double DotsPerInch(Display* display, XrmDatabase database) {
-  if (const char* stated = Resource(database, "Xft.dpi")) {
-    return std::strtod(stated, nullptr);  // a whole number within bounds (look_resources.h)
-  }
-  constexpr double kMillimetresPerInch = 25.4;
-  const int screen = DefaultScreen(display);
-  const int millimetres = DisplayWidthMM(display, screen);
-  return millimetres > 0 ? DisplayWidth(display, screen) * kMillimetresPerInch / millimetres
-                         : kPlacesDotsPerInch;
-}
-
 const Look& LookOf(Display* display) {
   static Look look;
   if (look.display != display) {
@@ -104,15 +93,14 @@ const Look& LookOf(Display* display) {
     }
     XrmInitialize();
     look.database = XrmGetStringDatabase(look.text.c_str());
-    look.scale = WindowScale(DotsPerInch(display, look.database));
+    // Xft.dpi, where it is kept, is a whole number within bounds.
+    look.scale = ScaleFor(display, Resource(look.database, "Xft.dpi"));
     look.drawing_density = std::to_string(std::lround(kPlacesDotsPerInch * look.scale));
   }
   return look;
 }
 
 }  // namespace
-
-double DrawingScale(Display* display) { return LookOf(display).scale; }
 
 bool ResourceDatabaseIsKeptToTheLook() {
   return dlsym(RTLD_DEFAULT, "XGetWindowProperty") ==

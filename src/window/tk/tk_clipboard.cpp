@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "window/core/password_manager_hint.h"
 #include "window/core/selection_pieces.h"
 #include "window/core/text_encoding.h"
 
