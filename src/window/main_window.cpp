@@ -1,4 +1,13 @@
 // Start-up from Tcl to the event loop, and the window's widgets and commands.
+//
+// The ladder below is every rung of start-up, each defence before what it
+// guards. Six functions of the libraries' own are stood in for before the
+// first rung, from the moment the process is loaded: the program exports its
+// own XGetWindowProperty and XGetDefault (defences/resource_database.h: the
+// resource database kept to the look), and XFree, TclpAlloc, TclpFree and
+// TclpRealloc (defences/freed_memory.h: what the libraries free is wiped),
+// and the dynamic loader binds every library's calls to them. The ladder
+// checks that they are reached before it goes on.
 #include "window/main_window.h"
 
 #include <tcl.h>

@@ -1,6 +1,8 @@
 // Start-up and the main window: one straight ladder from Tcl to the event
-// loop, each defence a rung of its own before what it guards, then the seven
-// widgets, their actions and the icon.
+// loop, each defence that start-up sets up a rung of its own before what it
+// guards, then the seven widgets, their actions and the icon. (The stand-ins
+// for six of the libraries' functions are in place before the first rung: see
+// main_window.cpp.)
 #ifndef CORVALET_WINDOW_MAIN_WINDOW_H_
 #define CORVALET_WINDOW_MAIN_WINDOW_H_
 

@@ -1,3 +1,6 @@
+// The window read from Tk for the accessibility bridge. It reaches into Tk's
+// own: each entry's widget command is wrapped (Tcl_SetCommandInfo) to hear
+// every edit, and the message box is found by the path Tk's library gives it.
 #include "window/accessibility/tk_accessible_window.h"
 
 #include <tk.h>
@@ -13,6 +16,8 @@
 namespace corvalet {
 namespace {
 
+// tk_messageBox's dialog, as Tk's library names it, with its message and its
+// one button.
 constexpr const char* kBoxPath = ".__tk__messagebox";
 
 const char* PathOf(AccessiblePart part) {

@@ -1,3 +1,5 @@
+// Pastes gathered to a bound. This room stands in for ::tk::GetSelection, a
+// command of Tk's own library through which all of its bindings paste.
 #include "window/defences/bounded_paste.h"
 
 #include <X11/Xatom.h>

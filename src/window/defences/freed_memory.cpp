@@ -1,5 +1,6 @@
 // Tcl's allocator and Xlib's XFree stood in for, so that every block is
-// wiped as it is freed.
+// wiped as it is freed. TclpAlloc, TclpFree and TclpRealloc are Tcl's
+// private functions, which no header of Tcl's declares.
 #include "window/defences/freed_memory.h"
 
 #include <X11/Xlib.h>

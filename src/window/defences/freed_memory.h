@@ -9,6 +9,10 @@
 // so that every block is wiped as it is freed, whichever allocator lies
 // beneath and whatever order it reuses blocks in; and it reads properties
 // itself, wiping each reply (property_reader.h).
+//
+// These four stand in for the libraries' own from the moment the process is
+// loaded, not from a rung of start-up: the program exports them, and the
+// dynamic loader binds every library's calls to them.
 #ifndef CORVALET_WINDOW_DEFENCES_FREED_MEMORY_H_
 #define CORVALET_WINDOW_DEFENCES_FREED_MEMORY_H_
 

@@ -2,12 +2,13 @@
 // to the look of the windows (see look_resources.h for what that takes in).
 // Tk reads the database when it makes the main window, inside Tk_Init: the
 // root window's RESOURCE_MANAGER, or else ~/.Xdefaults; Xft and Xcursor read
-// it through Xlib's XGetDefault. The program defines both of these Xlib
-// functions itself, so that every reader, at every moment of the program's
-// life, the main window's making included, is handed the database already
-// kept to the look: nothing else of it ever reaches Tk or Xlib. Where the
-// window is scaled (drawing_scale.h), Xft.dpi is answered with the density it
-// is drawn at, so that the fonts grow as the places do.
+// it through Xlib's XGetDefault. The program stands in for both of these
+// Xlib functions from the moment the process is loaded, so that every reader,
+// at every moment of the program's life, the main window's making included,
+// is handed the database already kept to the look: nothing else of it ever
+// reaches Tk or Xlib. Where the window is scaled (drawing_scale.h), Xft.dpi
+// is answered with the density it is drawn at, so that the fonts grow as the
+// places do.
 #ifndef CORVALET_WINDOW_DEFENCES_RESOURCE_DATABASE_H_
 #define CORVALET_WINDOW_DEFENCES_RESOURCE_DATABASE_H_
 

@@ -1,6 +1,7 @@
-// The one part of the program that reaches into a library's private
-// structures: Xlib keeps its request buffer in its Display, which only its
-// private header describes, and offers no call to wipe it.
+// Selection requests answered, and the copies they leave wiped after. This
+// room reaches into Xlib's private structures: Xlib keeps its request buffer
+// in its Display, which only its private header describes, and offers no
+// call to wipe it.
 #include "window/defences/served_copies.h"
 
 #include <X11/Xlibint.h>
