@@ -16,9 +16,25 @@
 namespace corvalet {
 namespace {
 
-// The bytes a password of `length` reads when no word is rejected: one 64-bit
-// word for every nine characters.
-std::size_t BytesRead(std::size_t length) { return (length + 8) / 9 * 8; }
+class CountingSource final : public RandomSource {
+ public:
+  void Fill(std::span<std::byte> bytes) override {
+    system_.Fill(bytes);
+    bytes_read += bytes.size();
+  }
+
+  double bytes_read = 0;
+
+ private:
+  SystemRandomSource system_;
+};
+
+// The bytes one password of `length` reads, as the generator asks for them.
+std::size_t BytesRead(std::size_t length) {
+  CountingSource source;
+  Generator(length, source);
+  return static_cast<std::size_t>(source.bytes_read);
+}
 
 void BM_Generator(benchmark::State& state) {
   const auto length = static_cast<std::size_t>(state.range(0));
@@ -40,19 +56,6 @@ void BM_GeneratorFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GeneratorFloor)->Arg(7)->Arg(16)->Arg(299);
-
-class CountingSource final : public RandomSource {
- public:
-  void Fill(std::span<std::byte> bytes) override {
-    system_.Fill(bytes);
-    bytes_read += bytes.size();
-  }
-
-  double bytes_read = 0;
-
- private:
-  SystemRandomSource system_;
-};
 
 // Random bytes spent a character, over many passwords, against the least
 // that any unbiased draw from 91 characters can spend: log2(91)/8.

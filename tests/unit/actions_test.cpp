@@ -13,9 +13,9 @@
 namespace corvalet {
 namespace {
 
-// Random words whose nine draws are all "a", and all "b".
-const std::uint64_t kAllA = WordOfDraws({2, 2, 2, 2, 2, 2, 2, 2, 2});
-const std::uint64_t kAllB = WordOfDraws({3, 3, 3, 3, 3, 3, 3, 3, 3});
+// Random values whose draws are "a", and "b".
+const std::uint16_t kA = ValueOf(2);
+const std::uint16_t kB = ValueOf(3);
 
 const ShownBox kNoCount{MessageKind::kError, "Values Error",
                         "Please enter a number of characters."};
@@ -47,8 +47,7 @@ class ActionsTest : public testing::Test {
 };
 
 TEST_F(ActionsTest, GenerateShowsTheNewPasswordAloneAndSaysSo) {
-  random_.AddWord(kAllA);
-  random_.AddWord(kAllA);
+  random_.then = kA;
   count_field_.text = " +0_12 ";
   output_field_.text = "an older password";
 
@@ -62,15 +61,12 @@ TEST_F(ActionsTest, GenerateShowsTheNewPasswordAloneAndSaysSo) {
 }
 
 TEST_F(ActionsTest, GenerateTwiceReplacesThePassword) {
-  for (int i = 0; i < 2; ++i) {
-    random_.AddWord(kAllA);
-  }
-  random_.AddWord(kAllB);
-  random_.AddWord(kAllB);
+  random_.then = kA;
   count_field_.text = "16";
 
   LetsGenerate();
   EXPECT_EQ(output_field_.text, std::string(16, 'a'));
+  random_.then = kB;
   LetsGenerate();
   EXPECT_EQ(output_field_.text, std::string(16, 'b'));
   EXPECT_EQ(streams_.output.size(), 2U);
@@ -192,7 +188,7 @@ TEST_F(ActionsTest, CopyToAClipboardThatCantBeWrittenIsReportedWithNoBox) {
 }
 
 TEST_F(ActionsTest, CopyAfterARefusedGenerateCopiesTheEarlierPassword) {
-  random_.AddWord(kAllB);
+  random_.then = kB;
   count_field_.text = "7";
   LetsGenerate();
   count_field_.text = "abc";

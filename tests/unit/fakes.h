@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -17,40 +18,37 @@
 
 namespace corvalet {
 
-// The random word from which the generator makes the draws `positions`
-// (0-based, at most nine), first draw first.
-inline std::uint64_t WordOfDraws(const std::vector<int>& positions) {
-  std::uint64_t word = 0;
-  for (auto p = positions.rbegin(); p != positions.rend(); ++p) {
-    word = word * 91 + static_cast<std::uint64_t>(*p);
-  }
-  return word;
-}
+// A random value that the generator's draw takes to `position` (0-based) of
+// the alphabet: a draw takes a 16-bit value v, two bytes least significant
+// first, to v % 91, but rejects the 65536 % 91 = 16 lowest values, each of
+// which would give one of the first 16 positions a chance more than the rest.
+// This is the first value above those of `position`.
+inline std::uint16_t ValueOf(int position) { return static_cast<std::uint16_t>(91 + position); }
 
-// Hands out the bytes it was given, in order, and fails once they run out.
+// Hands out the values it was given, in order; after them, `then` for ever,
+// or, if unset, a failure.
 class ScriptedRandomSource final : public RandomSource {
  public:
-  // Appends `word` as the eight bytes that the generator reads it from,
-  // least significant first.
-  void AddWord(std::uint64_t word) {
-    for (int i = 0; i < 8; ++i) {
-      bytes_.push_back(static_cast<std::byte>(word >> (8 * i)));
-    }
+  void AddValue(std::uint16_t value) {
+    bytes_.push_back(static_cast<std::byte>(value & 0xFFU));
+    bytes_.push_back(static_cast<std::byte>(value >> 8U));
   }
 
   void Fill(std::span<std::byte> bytes) override {
     reads.push_back(bytes.size());
-    if (bytes.size() > bytes_.size()) {
+    if (bytes.size() > bytes_.size() && !then) {
       throw RandomSourceError("script exhausted");
     }
-    for (std::byte& byte : bytes) {
-      byte = bytes_.front();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes_.empty()) {
+        AddValue(*then);
+      }
+      bytes[i] = bytes_.front();
       bytes_.pop_front();
     }
   }
 
-  std::size_t unread() const { return bytes_.size(); }
-
+  std::optional<std::uint16_t> then;
   std::vector<std::size_t> reads;  // the size of each read, in bytes
 
  private:

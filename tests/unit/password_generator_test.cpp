@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,9 +18,6 @@
 
 namespace corvalet {
 namespace {
-
-constexpr std::uint64_t kWordRange = 427929800129788411ULL;  // 91^9
-constexpr std::uint64_t kFirstRejected = 43 * kWordRange;    // the largest multiple that fits
 
 std::string Join(const std::vector<int>& positions) {
   std::string text;
@@ -45,37 +43,61 @@ TEST(CharactersList, HoldsTheNinetyOneCharactersInOrder) {
 }
 
 TEST(GeneratorScripted, EachDrawMapsToItsPositionInTheAlphabet) {
-  // Two words: nine draws, then the last, 90, twice; the rest of the second
-  // word's draws go unused.
-  const std::vector<int> first = {0, 1, 2, 54, 64, 76, 80, 89, 90};
+  // Values that leave each remainder by 91: from the first accepted, 16, to
+  // the last, 65535 = 720 * 91 + 15.
+  const std::vector<std::uint16_t> values = {
+      91, 92, 93, 54 + 91 * 7, 64 + 91 * 300, 76 + 91, 80 + 91, 89 + 91, 90 + 91, 16, 65535};
   ScriptedRandomSource source;
-  source.AddWord(WordOfDraws(first));
-  source.AddWord(WordOfDraws({90, 90, 5, 5, 5, 5, 5, 5, 5}));
-  EXPECT_EQ(Plain(Generator(11, source)), Join(first) + "..");
-  EXPECT_EQ(source.unread(), 0U);
-}
-
-TEST(GeneratorScripted, ReadsOneBatchForAWholePassword) {
-  ScriptedRandomSource source;
-  for (int i = 0; i < 34; ++i) {
-    source.AddWord(WordOfDraws({1, 1, 1, 1, 1, 1, 1, 1, 1}));
+  for (const std::uint16_t value : values) {
+    source.AddValue(value);
   }
-  EXPECT_EQ(Plain(Generator(299, source)), std::string(299, '>'));
-  EXPECT_EQ(source.reads, std::vector<std::size_t>{34 * 8});
+  source.then = ValueOf(90);
+  EXPECT_EQ(Plain(Generator(13, source)), Join({0, 1, 2, 54, 64, 76, 80, 89, 90, 16, 15}) + "..");
 }
 
-TEST(GeneratorScripted, RejectedWordsAreDrawnAgain) {
-  // The first word at or past the largest multiple of 91^9 would favour the
-  // low draws; it and the largest word are both refused, and the refill
-  // asks only for what is still missing.
+TEST(GeneratorScripted, EveryCharacterHasTheSameNumberOfValues) {
+  // Each of the 65536 values once: the accepted ones make 720 of each
+  // character, exactly, whatever the order they come in.
   ScriptedRandomSource source;
-  source.AddWord(kFirstRejected);
-  source.AddWord(UINT64_MAX);
-  source.AddWord(WordOfDraws({3, 4, 5, 6, 7, 8, 9, 10, 11}));
-  source.AddWord(WordOfDraws({12, 13, 14, 15, 16, 17, 18, 19, 20}));
-  source.AddWord(kFirstRejected - 1);  // the largest word accepted
-  EXPECT_EQ(Plain(Generator(20, source)), "bcdefghijklmnopqrs..");
-  EXPECT_EQ(source.reads, (std::vector<std::size_t>{3 * 8, 2 * 8}));
+  for (std::uint32_t value = 0; value < 65536; ++value) {
+    source.AddValue(static_cast<std::uint16_t>((value * 40503U) & 0xFFFFU));  // odd: each once
+  }
+  source.then = 0;  // never needed, but the last read may ask for spares
+  const std::size_t accepted = 91 * 720;
+  const SecretUtf8 password = Generator(accepted, source);
+  std::map<std::string, int> counts;
+  for (const char32_t c : Plain(DecodeTclText(password.view()))) {
+    ++counts[Plain(EncodeUtf8(std::u32string(1, c)))];
+  }
+  ASSERT_EQ(counts.size(), 91U);
+  for (const auto& [character, count] : counts) {
+    EXPECT_EQ(count, 720) << character;
+  }
+}
+
+TEST(GeneratorScripted, ReadsOnceForAWholePassword) {
+  ScriptedRandomSource source;
+  source.then = ValueOf(1);
+  EXPECT_EQ(Plain(Generator(299, source)), std::string(299, '>'));
+  ASSERT_EQ(source.reads.size(), 1U);
+  EXPECT_GE(source.reads[0], 2U * 299);
+}
+
+TEST(GeneratorScripted, RejectedValuesAreDrawnAgain) {
+  // The 16 lowest values, each of which would favour one of the first 16
+  // characters, are refused wherever they come, and as many as come in a
+  // row: past the values read for the password, more are read.
+  ScriptedRandomSource source;
+  for (std::uint16_t value = 0; value < 16; ++value) {
+    source.AddValue(value);
+    source.AddValue(ValueOf(3 + value));
+  }
+  for (int i = 0; i < 100; ++i) {
+    source.AddValue(static_cast<std::uint16_t>(i % 16));
+  }
+  source.then = ValueOf(0);
+  EXPECT_EQ(Plain(Generator(20, source)), "bcdefghijklmnopq<<<<");
+  EXPECT_GT(source.reads.size(), 1U);
 }
 
 TEST(GeneratorScripted, ZeroCharactersIsEmptyAndReadsNothing) {
