@@ -49,12 +49,17 @@ class Window(desktop.WindowTestCase):
         self.assertEqual(differ, 0, f"{differ} pixels differ")
 
     def test_screenshot_shows_the_window_with_a_password(self):
-        # The README's picture: ./scripts/screenshot makes it with this test.
+        # The README's picture: ./scripts/screenshot makes it with this test,
+        # on a screen of 96 dots per inch, as a desktop's screen reports.
         path = os.environ.get("CORVALET_SCREENSHOT") or os.path.join(
             os.environ.get("CORVALET_BUILD_DIR", desktop.REPO), "window.png")
-        self.generate("16")
-        desktop.wait_for(self.app.output_lines, what="a password")
-        width, height, colours = desktop.screenshot(self.app.client, path)
+        self.assertEqual(self.app.close(), 0)
+        with desktop.XServer(96), desktop.Corvalet() as app:
+            app.replace_text(COUNT_FIELD, "16")
+            app.click(GENERATE_BUTTON)
+            desktop.wait_for(app.output_lines, what="a password")
+            desktop.point_at(1000, 700)
+            width, height, colours = desktop.screenshot(app.client, path)
         self.assertEqual((width, height), (383, 180))
         self.assertGreater(colours, 8)  # text drawn, not a blank window
 
