@@ -8,6 +8,7 @@ X client does, and xwininfo and xprop read what the window shows.
 import math
 import os
 import re
+import shutil
 import struct
 import subprocess
 import tempfile
@@ -658,3 +659,24 @@ class WindowTestCase(unittest.TestCase):
         self.app = Corvalet()
         self.addCleanup(self.app.stop)
         self.app.wait_for_window()
+
+
+# For the attacks: a secret of the user's to look for, folders of a test's
+# own, and the marks that code run by an attack leaves.
+
+SECRET = "<a secret of the user's>"
+
+
+def temporary_folder(test):
+    folder = tempfile.mkdtemp()
+    test.addCleanup(shutil.rmtree, folder)
+    return folder
+
+
+def marks(path):
+    """The lines that code run by an attack wrote to `path`; none while it
+    has written none."""
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as written:
+        return written.read().splitlines()
