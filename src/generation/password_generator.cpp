@@ -47,7 +47,7 @@ SecretUtf8 Generator(std::size_t maxnumber, RandomSource& source) {
   // buffer only: no character of the alphabet takes more than two bytes.
   SecretUtf8 password;
   password.reserve(2 * maxnumber);
-  WipedBatch batch;
+  WipedBatch batch;  // NOLINT(*-member-init): filled by the source before use
   std::size_t remaining = maxnumber;
   while (remaining > 0) {
     const std::span<std::uint8_t> bytes =
