@@ -49,6 +49,11 @@ bool OneUnixSocket(std::string_view address) {
   return false;
 }
 
+// libatspi's warnings while the bridge joins: the program says in one line
+// of its own that it could not.
+void Unsaid(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* /*message*/,
+            gpointer /*data*/) {}
+
 DBusHandlerResult KeepToTheBus(DBusConnection* bus, DBusMessage* message, void* /*data*/) {
   DBusMessage* answer = nullptr;
   if (dbus_message_is_method_call(message, "org.a11y.atspi.Application",
@@ -90,7 +95,12 @@ corvalet_start_accessibility(corvalet::AccessibleWindow* window, const char* bus
   util->get_root = Root;
   util->get_toolkit_name = ToolkitName;
   util->get_toolkit_version = ToolkitVersion;
-  if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
+  const guint quiet = g_log_set_handler(
+      "dbind", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), Unsaid,
+      nullptr);
+  const int started = atk_bridge_adaptor_init(nullptr, nullptr);
+  g_log_remove_handler("dbind", quiet);
+  if (started != 0) {
     return nullptr;
   }
   DBusConnection* bus = atspi_get_a11y_bus();
