@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,11 +25,13 @@ namespace {
 
 using corvalet::BusReply;
 
-void Check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
+void Fail(int line) {
+  std::fprintf(stderr, "check failed at line %d\n", line);
+  std::abort();
 }
+
+// (A macro, for the line of the check that failed.)
+#define Check(condition) ((condition) ? void() : Fail(__LINE__))  // NOLINT
 
 // libdbus's reading of the same message, held to the program's.
 void CompareWithLibdbus(std::string_view message) {

@@ -129,6 +129,9 @@ const ReplyCase kReplyCases[] = {
      std::nullopt, std::nullopt, std::nullopt},
     {"FieldTwice", Patched(kTrueFromLauncher, kFirstField, "\x07"), std::nullopt, "",
      std::nullopt, std::nullopt, std::nullopt},
+    // Code 10, which libdbus reads as a path (its containers' field).
+    {"ContainerFieldNotAPath", Patched(kTrueFromLauncher, kFirstField, "\x0a"), std::nullopt, "",
+     std::nullopt, std::nullopt, std::nullopt},
     {"ReplySerialOfWrongType", Patched(kTrueFromLauncher, kReplySerialType, "i"), std::nullopt,
      "", std::nullopt, std::nullopt, std::nullopt},
     {"ReplySerialZero", Patched(kTrueFromLauncher, kReplySerial, std::string(4, '\0')),

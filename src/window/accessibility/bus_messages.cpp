@@ -1,5 +1,6 @@
 #include "window/accessibility/bus_messages.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -29,6 +30,9 @@ enum HeaderField : std::uint8_t {
   kSender = 7,
   kSignature = 8,
   kUnixFds = 9,
+  // A path libdbus reads as the sender's container; no part of the
+  // specification, but checked as libdbus checks it.
+  kContainerInstance = 10,
 };
 
 // The names D-Bus keeps for the connection itself, which no message on the
@@ -193,12 +197,8 @@ bool IsMemberName(std::string_view name) {
   if (name.empty() || name.size() > kLongestName || IsAsciiDigit(name[0])) {
     return false;
   }
-  for (const char c : name) {
-    if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '_') {
-      return false;
-    }
-  }
-  return true;
+  return std::ranges::all_of(
+      name, [](char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_'; });
 }
 
 bool IsBusName(std::string_view name) {
@@ -209,8 +209,9 @@ bool IsBusName(std::string_view name) {
 }
 
 // Reads one complete type at the start of `signature`, within the nesting
-// D-Bus allows: 32 arrays and 32 structures deep. Returns its length, or
-// nothing.
+// D-Bus allows: 32 arrays and 32 structures deep, which bounds the
+// recursion. Returns its length, or nothing.
+// NOLINTNEXTLINE(misc-no-recursion): at most 64 deep
 std::optional<std::size_t> CompleteType(std::string_view signature, int arrays, int structs,
                                         bool in_array = false) {
   constexpr int kDeepest = 32;
@@ -395,7 +396,7 @@ struct Fields {
   std::string signature;
 };
 
-bool ReadField(Reader& reader, Fields& fields, std::array<bool, 10>& seen) {
+bool ReadField(Reader& reader, Fields& fields, std::array<bool, 11>& seen) {
   const std::optional<std::uint8_t> code = reader.Align(8) ? reader.Byte() : std::nullopt;
   const std::optional<std::string> kind = code ? reader.Signature() : std::nullopt;
   if (!kind || kind->size() != 1 || *code == kInvalidField || *code == kUnixFds) {
@@ -414,6 +415,8 @@ bool ReadField(Reader& reader, Fields& fields, std::array<bool, 10>& seen) {
       const std::optional<std::string> path = type == 'o' ? reader.ObjectPath() : std::nullopt;
       return path && *path != kLocalPath;
     }
+    case kContainerInstance:
+      return type == 'o' && reader.ObjectPath().has_value();
     case kInterface: {
       const std::optional<std::string> name = type == 's' ? reader.String() : std::nullopt;
       return name && IsInterfaceName(*name) && *name != kLocalInterface;
@@ -554,12 +557,7 @@ bool AuthenticationAccepted(std::string_view line) {
   if (!line.starts_with("OK ") || line.size() != 3 + kGuidDigits) {
     return false;
   }
-  for (const char c : line.substr(3)) {
-    if (!HexDigit(c)) {
-      return false;
-    }
-  }
-  return true;
+  return std::ranges::all_of(line.substr(3), [](char c) { return HexDigit(c).has_value(); });
 }
 
 std::optional<std::size_t> BusMessageLength(std::string_view bytes) {
@@ -607,7 +605,7 @@ std::optional<BusReply> ReadReply(std::string_view message) {
     return std::nullopt;
   }
   Fields fields;
-  std::array<bool, 10> seen{};
+  std::array<bool, 11> seen{};
   while (reader.at() < fields_end) {
     if (!ReadField(reader, fields, seen)) {
       return std::nullopt;
