@@ -150,7 +150,10 @@ class Connection:
 
     def release(self):
         with self._lock:
-            self.bus.sendall(self._held)
+            try:
+                self.bus.sendall(self._held)
+            except OSError:
+                pass  # the program has hung up meanwhile
             self._held = b""
 
     def _replies(self):
