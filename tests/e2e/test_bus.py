@@ -6,6 +6,7 @@ client gives way. Between the program and the session bus stands a proxy
 its calls back, and can hand the bus's bytes on three at a time."""
 
 import os
+import platform
 import select
 import socket
 import subprocess
@@ -340,6 +341,50 @@ class StalledBusTest(unittest.TestCase):
                          what="the line")
                 make_a_password(app, 12)
                 app.stop()
+
+
+# The system calls libdbus waits in, by number (/proc/PID/syscall).
+WAITS = {"x86_64": {"connect": {42}, "poll": {7, 271}},
+         "aarch64": {"connect": {203}, "poll": {73}}}
+
+
+def waiting_in(process, call):
+    """Whether `process` is blocked in the system call `call`."""
+    try:
+        with open(f"/proc/{process.pid}/syscall", encoding="ascii") as state:
+            number = state.read().split()[0]
+    except (OSError, IndexError):
+        return False
+    return number.isdigit() and int(number) in WAITS[platform.machine()][call]
+
+
+class StalledBusControlTest(unittest.TestCase):
+    """The control: libdbus, as the bridge joins a bus with it (here
+    dbus-send), waits on the same buses without end, in poll() for a
+    silent one and in connect() for a full one, while the program beside
+    it has given up and works."""
+
+    def test_control_libdbus_waits_on_a_silent_or_full_bus(self):
+        for full, call, line in ((False, "poll", NO_ANSWER), (True, "connect", CANNOT_JOIN)):
+            with self.subTest(call):
+                bus = Listener(backlog_full=full)
+                self.addCleanup(bus.close)
+                client = subprocess.Popen(
+                    ["dbus-send", f"--bus=unix:path={bus.path}", "--dest=org.freedesktop.DBus",
+                     "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer.Ping"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                self.addCleanup(client.wait, timeout=10)
+                self.addCleanup(client.kill)
+                wait_for(lambda: waiting_in(client, call), timeout=BUDGET,
+                         what=f"libdbus to wait in {call}()")
+                claimant = Claimant(f"unix:path={bus.path}")
+                self.addCleanup(claimant.close)
+                env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=claimant.address)
+                with Corvalet(env=env) as app:
+                    wait_for(lambda: app.error_lines() == [line], timeout=BUDGET, what="the line")
+                    make_a_password(app, 12)
+                    self.assertIsNone(client.poll())
+                    self.assertTrue(waiting_in(client, call))
 
 
 class SessionBusTest(unittest.TestCase):
