@@ -1,6 +1,8 @@
 #include "window/accessibility/bus_messages.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace corvalet {
 namespace {
@@ -12,15 +14,31 @@ constexpr std::uint8_t kMethodCall = 1;
 constexpr std::uint8_t kMethodReturn = 2;
 constexpr std::uint8_t kError = 3;
 constexpr std::uint8_t kProtocolVersion = 1;
+// The longest name, path element list or signature D-Bus allows.
+constexpr std::size_t kLongestName = 255;
+// The longest socket name libdbus connects to, with the abstract name's NUL.
+constexpr std::size_t kLongestSocketName = 99;
 
 enum HeaderField : std::uint8_t {
+  kInvalidField = 0,
   kPath = 1,
   kInterface = 2,
   kMember = 3,
+  kErrorName = 4,
   kReplySerial = 5,
   kDestination = 6,
+  kSender = 7,
   kSignature = 8,
+  kUnixFds = 9,
+  // A path libdbus reads as the sender's container; no part of the
+  // specification, but checked as libdbus checks it.
+  kContainerInstance = 10,
 };
+
+// The names D-Bus keeps for the connection itself, which no message on the
+// wire may carry.
+constexpr std::string_view kLocalPath = "/org/freedesktop/DBus/Local";
+constexpr std::string_view kLocalInterface = "org.freedesktop.DBus.Local";
 
 // Writes values at their alignment from the message's start.
 class Writer {
@@ -70,8 +88,192 @@ class Writer {
   std::string bytes_;
 };
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `text` is UTF-8 as Unicode defines it: no overlong form, no
+// surrogate, nothing past U+10FFFF, and (for D-Bus) no NUL.
+bool IsText(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead == 0) {
+      return false;
+    }
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if ((lead & 0xE0U) == 0xC0) {
+      length = 2;
+      code = lead & 0x1FU;
+      least = 0x80;
+    } else if ((lead & 0xF0U) == 0xE0) {
+      length = 3;
+      code = lead & 0x0FU;
+      least = 0x800;
+    } else if ((lead & 0xF8U) == 0xF0) {
+      length = 4;
+      code = lead & 0x07U;
+      least = 0x10000;
+    } else {
+      return false;
+    }
+    if (text.size() - i < length) {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0U) != 0x80) {
+        return false;
+      }
+      code = (code << 6U) | (next & 0x3FU);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// A path: "/", or "/" and elements of [A-Za-z0-9_] joined by "/".
+bool IsObjectPath(std::string_view path) {
+  if (path.empty() || path[0] != '/') {
+    return false;
+  }
+  if (path.size() == 1) {
+    return true;
+  }
+  bool element_empty = true;
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '/') {
+      if (element_empty) {
+        return false;
+      }
+      element_empty = true;
+    } else if (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_') {
+      element_empty = false;
+    } else {
+      return false;
+    }
+  }
+  return !element_empty;
+}
+
+// Elements of [A-Za-z0-9_] (and "-" with `hyphens`) joined by dots, at least
+// two, none empty, none starting with a digit unless `digit_first`.
+bool IsDottedName(std::string_view name, bool hyphens, bool digit_first) {
+  if (name.empty() || name.size() > kLongestName) {
+    return false;
+  }
+  std::size_t elements = 1;
+  bool element_empty = true;
+  for (const char c : name) {
+    if (c == '.') {
+      if (element_empty) {
+        return false;
+      }
+      ++elements;
+      element_empty = true;
+      continue;
+    }
+    const bool allowed = IsAsciiLetter(c) || c == '_' || (hyphens && c == '-') ||
+                         (IsAsciiDigit(c) && (digit_first || !element_empty));
+    if (!allowed) {
+      return false;
+    }
+    element_empty = false;
+  }
+  return !element_empty && elements >= 2;
+}
+
+bool IsInterfaceName(std::string_view name) { return IsDottedName(name, false, false); }
+
+bool IsMemberName(std::string_view name) {
+  if (name.empty() || name.size() > kLongestName || IsAsciiDigit(name[0])) {
+    return false;
+  }
+  return std::ranges::all_of(
+      name, [](char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_'; });
+}
+
+bool IsBusName(std::string_view name) {
+  if (name.starts_with(':')) {
+    return name.size() <= kLongestName && IsDottedName(name.substr(1), true, true);
+  }
+  return IsDottedName(name, true, false);
+}
+
+// Reads one complete type at the start of `signature`, within the nesting
+// D-Bus allows: 32 arrays and 32 structures deep, which bounds the
+// recursion. Returns its length, or nothing.
+// NOLINTNEXTLINE(misc-no-recursion): at most 64 deep
+std::optional<std::size_t> CompleteType(std::string_view signature, int arrays, int structs,
+                                        bool in_array = false) {
+  constexpr int kDeepest = 32;
+  constexpr std::string_view kBasic = "ybnqiuxtdhsog";
+  if (signature.empty()) {
+    return std::nullopt;
+  }
+  const char code = signature[0];
+  if (kBasic.find(code) != std::string_view::npos || code == 'v') {
+    return 1;
+  }
+  if (code == 'a') {
+    if (arrays >= kDeepest) {
+      return std::nullopt;
+    }
+    const std::optional<std::size_t> element =
+        CompleteType(signature.substr(1), arrays + 1, structs, true);
+    return element ? std::optional<std::size_t>(*element + 1) : std::nullopt;
+  }
+  if (code == '(' || code == '{') {
+    const char close = code == '(' ? ')' : '}';
+    if (structs >= kDeepest || (code == '{' && !in_array)) {
+      return std::nullopt;
+    }
+    std::size_t at = 1;
+    int members = 0;
+    while (at < signature.size() && signature[at] != close) {
+      if (code == '{' && members == 0 && kBasic.find(signature[at]) == std::string_view::npos) {
+        return std::nullopt;  // a dictionary's key is of a basic type
+      }
+      const std::optional<std::size_t> member =
+          CompleteType(signature.substr(at), arrays, structs + 1);
+      if (!member) {
+        return std::nullopt;
+      }
+      at += *member;
+      ++members;
+    }
+    if (at >= signature.size() || members == 0 || (code == '{' && members != 2)) {
+      return std::nullopt;
+    }
+    return at + 1;
+  }
+  return std::nullopt;
+}
+
+bool IsSignature(std::string_view signature) {
+  if (signature.size() > kLongestName) {
+    return false;
+  }
+  while (!signature.empty()) {
+    const std::optional<std::size_t> type = CompleteType(signature, 0, 0);
+    if (!type) {
+      return false;
+    }
+    signature.remove_prefix(*type);
+  }
+  return true;
+}
+
 // Reads values at their alignment from the message's start, every read
-// within the bytes at hand.
+// within the bytes at hand and every padding byte zero.
 class Reader {
  public:
   Reader(std::string_view bytes, bool big_endian, std::size_t at = 0)
@@ -92,38 +294,78 @@ class Reader {
     }
     return static_cast<std::uint8_t>(bytes_[at_++]);
   }
-  std::optional<std::uint32_t> Uint32() {
-    if (!Align(4) || bytes_.size() - at_ < 4) {
+  // An unsigned value of `size` bytes (2, 4 or 8), in the message's order.
+  std::optional<std::uint64_t> Unsigned(std::size_t size) {
+    if (!Align(size) || bytes_.size() - at_ < size) {
       return std::nullopt;
     }
-    std::uint32_t value = 0;
-    for (unsigned i = 0; i < 4; ++i) {
-      const auto byte = static_cast<std::uint8_t>(bytes_[at_ + (big_endian_ ? 3 - i : i)]);
-      value |= std::uint32_t{byte} << (8 * i);
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto byte = static_cast<std::uint8_t>(bytes_[at_ + (big_endian_ ? size - 1 - i : i)]);
+      value |= std::uint64_t{byte} << (8 * i);
     }
-    at_ += 4;
+    at_ += size;
     return value;
   }
+  std::optional<std::uint32_t> Uint32() {
+    const std::optional<std::uint64_t> value = Unsigned(4);
+    return value ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*value)) : std::nullopt;
+  }
+  std::optional<bool> Boolean() {
+    const std::optional<std::uint32_t> value = Uint32();
+    return value && *value <= 1 ? std::optional<bool>(*value == 1) : std::nullopt;
+  }
+  // A string: UTF-8 without NUL, and its NUL after it.
   std::optional<std::string> String() {
     const std::optional<std::uint32_t> length = Uint32();
-    return length ? Text(*length) : std::nullopt;
+    std::optional<std::string> text = length ? Text(*length) : std::nullopt;
+    return text && IsText(*text) ? text : std::nullopt;
+  }
+  std::optional<std::string> ObjectPath() {
+    std::optional<std::string> path = String();
+    return path && IsObjectPath(*path) ? path : std::nullopt;
   }
   std::optional<std::string> Signature() {
     const std::optional<std::uint8_t> length = Byte();
-    return length ? Text(*length) : std::nullopt;
+    std::optional<std::string> text = length ? Text(*length) : std::nullopt;
+    return text && IsSignature(*text) ? text : std::nullopt;
+  }
+  // A value of basic type `code` but a file descriptor, checked and passed.
+  bool SkipBasic(char code) {
+    switch (code) {
+      case 'y':
+        return Byte().has_value();
+      case 'n':
+      case 'q':
+        return Unsigned(2).has_value();
+      case 'b':
+        return Boolean().has_value();
+      case 'i':
+      case 'u':
+        return Uint32().has_value();
+      case 'x':
+      case 't':
+      case 'd':
+        return Unsigned(8).has_value();
+      case 's':
+        return String().has_value();
+      case 'o':
+        return ObjectPath().has_value();
+      case 'g':
+        return Signature().has_value();
+      default:
+        return false;
+    }
   }
   [[nodiscard]] std::size_t at() const { return at_; }
 
  private:
-  // `length` bytes and the NUL after them, which they may not hold.
+  // `length` bytes and the NUL after them.
   std::optional<std::string> Text(std::size_t length) {
     if (bytes_.size() - at_ <= length || bytes_[at_ + length] != '\0') {
       return std::nullopt;
     }
     std::string text(bytes_.substr(at_, length));
-    if (text.find('\0') != std::string::npos) {
-      return std::nullopt;
-    }
     at_ += length + 1;
     return text;
   }
@@ -144,6 +386,86 @@ std::optional<bool> BigEndian(std::string_view bytes) {
     return true;
   }
   return std::nullopt;
+}
+
+// The header's fields, each read once and checked as its code requires.
+struct Fields {
+  std::optional<std::uint32_t> reply_serial;
+  std::optional<std::string> sender;
+  std::optional<std::string> error_name;
+  std::string signature;
+};
+
+bool ReadField(Reader& reader, Fields& fields, std::array<bool, 11>& seen) {
+  const std::optional<std::uint8_t> code = reader.Align(8) ? reader.Byte() : std::nullopt;
+  const std::optional<std::string> kind = code ? reader.Signature() : std::nullopt;
+  if (!kind || kind->size() != 1 || *code == kInvalidField || *code == kUnixFds) {
+    return false;  // (no descriptors are ever passed to the program)
+  }
+  const char type = (*kind)[0];
+  if (*code >= seen.size()) {
+    return reader.SkipBasic(type);  // a field of a later D-Bus, passed over
+  }
+  if (seen.at(*code)) {
+    return false;
+  }
+  seen.at(*code) = true;
+  switch (*code) {
+    case kPath: {
+      const std::optional<std::string> path = type == 'o' ? reader.ObjectPath() : std::nullopt;
+      return path && *path != kLocalPath;
+    }
+    case kContainerInstance:
+      return type == 'o' && reader.ObjectPath().has_value();
+    case kInterface: {
+      const std::optional<std::string> name = type == 's' ? reader.String() : std::nullopt;
+      return name && IsInterfaceName(*name) && *name != kLocalInterface;
+    }
+    case kMember: {
+      const std::optional<std::string> name = type == 's' ? reader.String() : std::nullopt;
+      return name && IsMemberName(*name);
+    }
+    case kErrorName:
+      fields.error_name = type == 's' ? reader.String() : std::nullopt;
+      return fields.error_name && IsInterfaceName(*fields.error_name);
+    case kReplySerial:
+      fields.reply_serial = type == 'u' ? reader.Uint32() : std::nullopt;
+      return fields.reply_serial && *fields.reply_serial != 0;
+    case kDestination: {
+      const std::optional<std::string> name = type == 's' ? reader.String() : std::nullopt;
+      return name && IsBusName(*name);
+    }
+    case kSender:
+      fields.sender = type == 's' ? reader.String() : std::nullopt;
+      return fields.sender && IsBusName(*fields.sender);
+    case kSignature: {
+      std::optional<std::string> signature = type == 'g' ? reader.Signature() : std::nullopt;
+      if (!signature) {
+        return false;
+      }
+      fields.signature = std::move(*signature);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Whether `body` is of one of the shapes the program reads, whole.
+bool ReadableBody(const std::string& signature, std::string_view body, bool big_endian) {
+  Reader reader(body, big_endian);
+  bool read = false;
+  if (signature.empty()) {
+    read = true;
+  } else if (signature == "s") {
+    read = reader.String().has_value();
+  } else if (signature == "u") {
+    read = reader.Uint32().has_value();
+  } else if (signature == "v") {
+    const std::optional<std::string> kind = reader.Signature();
+    read = kind && *kind == "b" && reader.Boolean().has_value();
+  }
+  return read && reader.at() == body.size();
 }
 
 std::optional<int> HexDigit(char c) {
@@ -184,10 +506,16 @@ std::optional<std::string> Unescape(std::string_view value) {
 }  // namespace
 
 std::string MethodCall(const BusCall& call) {
-  std::string signature(call.arguments.size(), 's');
+  std::string signature;
   Writer body;
-  for (std::string_view argument : call.arguments) {
-    body.String(argument);
+  for (const auto& argument : call.arguments) {
+    if (const auto* text = std::get_if<std::string_view>(&argument)) {
+      signature.push_back('s');
+      body.String(*text);
+    } else {
+      signature.push_back('u');
+      body.Uint32(std::get<std::uint32_t>(argument));
+    }
   }
   Writer message;
   message.Byte(static_cast<std::uint8_t>(kLittleEndian));
@@ -224,7 +552,13 @@ std::string AuthenticationRequest(unsigned uid) {
   return request;
 }
 
-bool AuthenticationAccepted(std::string_view line) { return line.starts_with("OK "); }
+bool AuthenticationAccepted(std::string_view line) {
+  constexpr std::size_t kGuidDigits = 32;
+  if (!line.starts_with("OK ") || line.size() != 3 + kGuidDigits) {
+    return false;
+  }
+  return std::ranges::all_of(line.substr(3), [](char c) { return HexDigit(c).has_value(); });
+}
 
 std::optional<std::size_t> BusMessageLength(std::string_view bytes) {
   if (bytes.empty()) {
@@ -265,62 +599,34 @@ std::optional<BusReply> ReadReply(std::string_view message) {
   }
   Reader reader(message, big_endian, 4);
   const std::uint32_t body_length = *reader.Uint32();
-  reader.Uint32();
+  const std::uint32_t serial = *reader.Uint32();
   const std::size_t fields_end = kFixedHeader + *reader.Uint32();
-  BusReply reply;
-  reply.error = type == kError;
-  reply.big_endian = big_endian;
-  bool answered = false;
-  while (reader.at() < fields_end) {
-    const std::optional<std::uint8_t> code = reader.Align(8) ? reader.Byte() : std::nullopt;
-    const std::optional<std::string> kind = code ? reader.Signature() : std::nullopt;
-    if (!kind || kind->size() != 1) {
-      return std::nullopt;
-    }
-    switch ((*kind)[0]) {
-      case 'y':
-        if (!reader.Byte()) {
-          return std::nullopt;
-        }
-        break;
-      case 'b':
-      case 'i':
-      case 'u': {
-        const std::optional<std::uint32_t> value = reader.Uint32();
-        if (!value) {
-          return std::nullopt;
-        }
-        if (*code == kReplySerial && (*kind)[0] == 'u') {
-          reply.reply_serial = *value;
-          answered = true;
-        }
-        break;
-      }
-      case 's':
-      case 'o':
-        if (!reader.String()) {
-          return std::nullopt;
-        }
-        break;
-      case 'g': {
-        std::optional<std::string> signature = reader.Signature();
-        if (!signature) {
-          return std::nullopt;
-        }
-        if (*code == kSignature) {
-          reply.signature = std::move(*signature);
-        }
-        break;
-      }
-      default:
-        return std::nullopt;
-    }
-  }
-  if (!answered || reader.at() != fields_end || !reader.Align(8) ||
-      message.size() - reader.at() != body_length) {
+  if (serial == 0) {
     return std::nullopt;
   }
-  reply.body = std::string(message.substr(reader.at()));
+  Fields fields;
+  std::array<bool, 11> seen{};
+  while (reader.at() < fields_end) {
+    if (!ReadField(reader, fields, seen)) {
+      return std::nullopt;
+    }
+  }
+  if (reader.at() != fields_end || !reader.Align(8) ||
+      message.size() - reader.at() != body_length || !fields.reply_serial ||
+      (type == kError) != fields.error_name.has_value()) {
+    return std::nullopt;
+  }
+  const std::string_view body = message.substr(reader.at());
+  if (!ReadableBody(fields.signature, body, big_endian)) {
+    return std::nullopt;
+  }
+  BusReply reply;
+  reply.reply_serial = *fields.reply_serial;
+  reply.error = type == kError;
+  reply.sender = fields.sender.value_or("");
+  reply.signature = std::move(fields.signature);
+  reply.body = std::string(body);
+  reply.big_endian = big_endian;
   return reply;
 }
 
@@ -330,11 +636,11 @@ std::optional<bool> ReadBooleanVariant(const BusReply& reply) {
   }
   Reader reader(reply.body, reply.big_endian);
   const std::optional<std::string> kind = reader.Signature();
-  const std::optional<std::uint32_t> value = kind && *kind == "b" ? reader.Uint32() : std::nullopt;
-  if (!value || *value > 1 || reader.at() != reply.body.size()) {
+  const std::optional<bool> value = kind && *kind == "b" ? reader.Boolean() : std::nullopt;
+  if (!value || reader.at() != reply.body.size()) {
     return std::nullopt;
   }
-  return *value == 1;
+  return value;
 }
 
 std::optional<std::string> ReadString(const BusReply& reply) {
@@ -348,6 +654,20 @@ std::optional<std::string> ReadString(const BusReply& reply) {
   }
   return text;
 }
+
+std::optional<std::uint32_t> ReadUint32(const BusReply& reply) {
+  if (reply.error || reply.signature != "u") {
+    return std::nullopt;
+  }
+  Reader reader(reply.body, reply.big_endian);
+  const std::optional<std::uint32_t> value = reader.Uint32();
+  if (!value || reader.at() != reply.body.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool IsUniqueBusName(std::string_view name) { return name.starts_with(':') && IsBusName(name); }
 
 std::vector<BusSocket> BusSockets(std::string_view addresses) {
   std::vector<BusSocket> sockets;
@@ -381,11 +701,30 @@ std::vector<BusSocket> BusSockets(std::string_view addresses) {
       }
       socket = BusSocket{key == "abstract", std::move(*name)};
     }
-    if (readable && socket && (socket->abstract || socket->name.starts_with('/'))) {
+    if (readable && socket && (socket->abstract || socket->name.starts_with('/')) &&
+        socket->name.size() + (socket->abstract ? 1 : 0) <= kLongestSocketName) {
       sockets.push_back(std::move(*socket));
     }
   }
   return sockets;
+}
+
+std::string BusAddress(const BusSocket& socket) {
+  constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                         '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+  constexpr std::string_view kPlain = "-_/.\\*";
+  std::string address = socket.abstract ? "unix:abstract=" : "unix:path=";
+  for (const char c : socket.name) {
+    if (IsAsciiLetter(c) || IsAsciiDigit(c) || kPlain.find(c) != std::string_view::npos) {
+      address.push_back(c);
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      address.push_back('%');
+      address.push_back(kHex.at(byte >> 4U));
+      address.push_back(kHex.at(byte & 0xFU));
+    }
+  }
+  return address;
 }
 
 }  // namespace corvalet
