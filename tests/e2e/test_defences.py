@@ -572,6 +572,55 @@ class ForgedInput(unittest.TestCase):
             self.assertEqual(self.unmap_then_copy(plain), "<the attacker's>")
 
 
+class ForgedConfigure(unittest.TestCase):
+    """Another client sends the window a ConfigureNotify, as a window manager
+    sends one when it moves the window (ICCCM 4.1.5), telling a size of one
+    pixel. Tk fits the window's inside to the size told, and no click or key
+    reaches a field any more."""
+
+    @staticmethod
+    def configure(window, x, y, width, height):
+        """Sends `window` a ConfigureNotify that tells it lies at (x, y) on the
+        screen, `width` by `height`."""
+        connection = display.Display()
+        try:
+            target = connection.create_resource_object("window", window)
+            target.send_event(protocol.event.ConfigureNotify(
+                window=target, event=target, above_sibling=X.NONE, x=x, y=y, width=width,
+                height=height, border_width=0, override=0), event_mask=X.StructureNotifyMask)
+            connection.sync()
+        finally:
+            connection.close()
+
+    def shrink(self, app):
+        """Tells the window it is one pixel, where it stands; returns its
+        inside's size once the program has handled it."""
+        x, y, _, _ = desktop.geometry(app.window)
+        self.configure(app.window, x, y, 1, 1)
+        desktop.round_trip(app.window)
+        return desktop.geometry(app.client)[2:]
+
+    def test_the_program_keeps_its_size_and_the_place_it_is_told(self):
+        with Corvalet() as app:
+            self.assertEqual(self.shrink(app), desktop.SIZE)
+            app.type_into(COUNT_FIELD, "12")
+            self.assertEqual(app.field_text(COUNT_FIELD), "12")
+            # A move, as a window manager tells it: a box is then placed over
+            # the window where it was told to be, centred (tk::PlaceWindow).
+            self.configure(app.window, 300, 250, *desktop.SIZE)
+            desktop.round_trip(app.window)
+            app.click(CLEAR_BUTTON)
+            app.click(COPY_BUTTON)
+            box = desktop.geometry(app.box("Copy Error")[0])
+            width, height = desktop.SIZE
+            self.assertEqual(box[:2], (300 + (width - box[2]) // 2, 250 + (height - box[3]) // 2))
+            app.dismiss("Copy Error")
+
+    def test_control_plain_tk_shrinks_to_one_pixel(self):
+        with desktop.plain_tk() as plain:
+            self.assertEqual(self.shrink(plain), (1, 1))
+
+
 def eight_bit_icon(*images):
     """The bytes of an icon file of 16-by-16 images of 8 bits a pixel, each
     given as (its colour table, (red, green, blue) each, and the index of
