@@ -27,6 +27,7 @@
 #include "window/core/window_operations.h"
 #include "window/core/window_scale.h"
 #include "window/defences/bounded_paste.h"
+#include "window/defences/bounded_requests.h"
 #include "window/defences/forged_input.h"
 #include "window/defences/freed_memory.h"
 #include "window/defences/primary_hint.h"
@@ -227,6 +228,7 @@ int RunMainWindow(const char* program_path) {
   }
   IgnoreForgedInput();
   KeepPastesBounded(tcl);
+  KeepSelectionRequestsBounded();
   WipeWhatServingLeaves();
 
   // The window: its scale, its commands, its seven widgets, its title, icon
