@@ -128,6 +128,51 @@ class ResourceDatabase(unittest.TestCase):
                              set(self.leaked()))
 
 
+class LargeDefaults(unittest.TestCase):
+    """~/.Xdefaults, which Tk reads when the root window holds no database,
+    is read as any file of a folder the program does not trust, up to
+    1 MiB: here one that colours the fields red, followed by comments up to
+    its size."""
+
+    RED = (255, 0, 0)
+    MIB = 1 << 20
+
+    def setUp(self):
+        desktop.set_root_resources(None)
+        self.home = temporary_folder(self)
+        self.env = dict(os.environ, HOME=self.home)
+
+    def write_defaults(self, size):
+        entry = b"*Entry.background: #ff0000\n"
+        comment = b"! " + b"x" * 1021 + b"\n"
+        text = entry + comment * ((size - len(entry)) // len(comment))
+        text += b"!" * (size - len(text) - 1) + b"\n"
+        with open(os.path.join(self.home, ".Xdefaults"), "wb") as defaults:
+            defaults.write(text)
+        return os.path.join(self.home, ".Xdefaults")
+
+    @staticmethod
+    def count_field_colour(app):
+        x, y = COUNT_FIELD
+        return desktop.pixel(app.client, x + 6, y + 6)
+
+    def test_the_program_takes_one_of_1_mib_and_leaves_a_larger_one_out(self):
+        self.write_defaults(self.MIB)
+        with Corvalet(env=self.env) as app:
+            self.assertEqual(self.count_field_colour(app), self.RED)
+            self.assertEqual(app.error_lines(), [])
+        path = self.write_defaults(self.MIB + 1)
+        with Corvalet(env=self.env) as app:
+            self.assertNotEqual(self.count_field_colour(app), self.RED)
+            self.assertEqual(app.error_lines(), [f"corvalet: the resource database is left out: "
+                                                 f"{path}: larger than 1 MiB"])
+
+    def test_control_plain_tk_takes_a_larger_one(self):
+        self.write_defaults(4 * self.MIB)
+        with desktop.plain_tk(env=self.env) as plain:
+            self.assertEqual(self.count_field_colour(plain), self.RED)
+
+
 # The kinds of widget that the window and its message boxes are made of.
 WIDGET_KINDS = ("label", "button", "entry", "frame", "toplevel", "ttk::label", "ttk::button",
                 "ttk::frame")
