@@ -586,6 +586,54 @@ class ForgedInput(unittest.TestCase):
             self.assertEqual(self.attack(plain), (SECRET + "z",) * 3)
 
     @staticmethod
+    def drag_over_the_password(app, forged=True):
+        """Holds button 1 down at the left end of the password field, through
+        XTEST as a person does, while the attacker sends the field motion
+        with the button held, across to its right end (or, but for
+        `forged`, the pointer is moved so through XTEST); returns PRIMARY
+        once the program has handled it all."""
+        app.replace_text(OUTPUT_FIELD, SECRET)
+        desktop.own_selection("<the attacker's>", "primary")
+        field, x, y, width, height = next(c for c in desktop.children(app.client)
+                                          if c[1:3] == app.places[OUTPUT_FIELD])
+        origin_x, origin_y, _, _ = desktop.geometry(app.client)
+        desktop.point_at(origin_x + x + 4, origin_y + y + height // 2)
+        desktop.run("xdotool", "mousedown", "1")
+        try:
+            if forged:
+                connection = display.Display()
+                try:
+                    target = connection.create_resource_object("window", field)
+                    for at in range(8, width, 16):
+                        target.send_event(protocol.event.MotionNotify(
+                            time=X.CurrentTime, detail=X.NotifyNormal,
+                            root=connection.screen().root, window=target, child=X.NONE,
+                            root_x=origin_x + x + at, root_y=origin_y + y + height // 2,
+                            event_x=at, event_y=height // 2, state=X.Button1Mask,
+                            same_screen=1), event_mask=X.NoEventMask)
+                    connection.sync()
+                finally:
+                    connection.close()
+            else:
+                desktop.point_at(origin_x + x + width - 4, origin_y + y + height // 2)
+            desktop.round_trip(app.window)
+        finally:
+            desktop.run("xdotool", "mouseup", "1")
+        desktop.round_trip(app.window)
+        return desktop.clipboard("primary")
+
+    def test_the_program_ignores_forged_motion_and_follows_the_pointer(self):
+        with Corvalet() as app:
+            self.assertEqual(self.drag_over_the_password(app), "<the attacker's>")
+            self.assertEqual(self.drag_over_the_password(app, forged=False), SECRET)
+
+    def test_control_plain_tk_selects_as_forged_motion_drags(self):
+        with desktop.plain_tk() as plain:
+            selected = self.drag_over_the_password(plain)
+            self.assertIn(selected, SECRET)
+            self.assertGreater(len(selected), len(SECRET) // 2)
+
+    @staticmethod
     def unmap_then_copy(app):
         """Sends the window a forged UnmapNotify, as if it were gone from the
         screen, then clicks Copy as a person does; returns the clipboard."""
