@@ -178,7 +178,7 @@ int RunMainWindow(const char* program_path) {
   // First of all, the one file the working directory serves and the
   // program's own path; then the working directory is left, before any
   // library opens a file.
-  const IconImages icon = ReadWindowIcon();
+  IconImages icon = ReadWindowIcon();
   const std::string program = ProgramPath(program_path);
   if (!LeaveWorkingDirectory()) {
     streams.ReportError("corvalet: cannot leave the working directory");
@@ -247,6 +247,7 @@ int RunMainWindow(const char* program_path) {
     return Fail(tcl);
   }
   SetIcon(tcl, icon);
+  icon = {};  // Tk holds the photos now
   tcl.Call({Word("wm"), Word("geometry"), Word("."), Word(widgets.Geometry())});
 
   // What the actions work on.
