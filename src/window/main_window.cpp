@@ -27,6 +27,7 @@
 #include "window/core/window_operations.h"
 #include "window/core/window_scale.h"
 #include "window/defences/bounded_paste.h"
+#include "window/defences/bounded_requests.h"
 #include "window/defences/forged_input.h"
 #include "window/defences/freed_memory.h"
 #include "window/defences/primary_hint.h"
@@ -35,6 +36,7 @@
 #include "window/defences/send_command.h"
 #include "window/defences/served_copies.h"
 #include "window/defences/window_icon.h"
+#include "window/defences/working_directory.h"
 #include "window/tk/drawing_scale.h"
 #include "window/tk/interpreter.h"
 #include "window/tk/standard_streams.h"
@@ -173,13 +175,22 @@ int Fail(Interpreter& tcl, const char* report = nullptr) {
 
 int RunMainWindow(const char* program_path) {
   StandardStreams streams;
+  // First of all, the one file the working directory serves and the
+  // program's own path; then the working directory is left, before any
+  // library opens a file.
+  IconImages icon = ReadWindowIcon();
+  const std::string program = ProgramPath(program_path);
+  if (!LeaveWorkingDirectory()) {
+    streams.ReportError("corvalet: cannot leave the working directory");
+    return 1;
+  }
   // Before any password exists: memory out of swap for it, and no planted
   // file for Tcl, Tk or the libraries beneath.
   if (!LockedPoolIsLocked()) {
     streams.ReportError("corvalet: cannot lock the memory passwords are kept in out of swap");
   }
   KeepLibraryPathsAbsolute();
-  Tcl_FindExecutable(program_path);
+  Tcl_FindExecutable(program.c_str());
   Interpreter tcl(Tcl_CreateInterp(), streams);
   Tcl_Interp* interp = tcl.interp();
 
@@ -217,6 +228,7 @@ int RunMainWindow(const char* program_path) {
   }
   IgnoreForgedInput();
   KeepPastesBounded(tcl);
+  KeepSelectionRequestsBounded();
   WipeWhatServingLeaves();
 
   // The window: its scale, its commands, its seven widgets, its title, icon
@@ -234,7 +246,8 @@ int RunMainWindow(const char* program_path) {
                  Word(kCloseCommand)})) {
     return Fail(tcl);
   }
-  SetIcon(tcl);
+  SetIcon(tcl, icon);
+  icon = {};  // Tk holds the photos now
   tcl.Call({Word("wm"), Word("geometry"), Word("."), Word(widgets.Geometry())});
 
   // What the actions work on.

@@ -1,11 +1,17 @@
 """Copy, as clipboard managers and other programs see it."""
 
 import os
+import select
+import statistics
 import subprocess
+import time
 import unittest
 
+from Xlib import X, display
+
 import desktop
-from desktop import COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD, clipboard
+from desktop import (COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD, SECRET, Corvalet,
+                     clipboard)
 
 
 class Clipboard(desktop.WindowTestCase):
@@ -179,3 +185,124 @@ class KeyCopyInPlainTk(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class Requestor:
+    """Another client, which asks the clipboard's owner for targets into
+    properties of a window of its own, as ICCCM 2.2 has it."""
+
+    def __init__(self):
+        self.x = display.Display()
+        self.window = self.x.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        self.clipboard = self.x.intern_atom("CLIPBOARD")
+
+    def atom(self, name):
+        return self.x.intern_atom(name)
+
+    def list_conversions(self, into, pairs):
+        """Writes `into` with the list of a MULTIPLE request: `pairs` times
+        (UTF8_STRING, CORVALET_TEST_INTO). (A request holds at most 256 KiB:
+        a long list goes in parts.)"""
+        values = [self.atom("UTF8_STRING"), self.atom("CORVALET_TEST_INTO")] * pairs
+        part = 1 << 14
+        for start in range(0, len(values), part):
+            self.window.change_property(into, self.atom("ATOM_PAIR"), 32,
+                                        values[start:start + part],
+                                        X.PropModeReplace if start == 0 else X.PropModeAppend)
+        self.x.sync()
+
+    def ask(self, target, into):
+        self.window.convert_selection(self.clipboard, self.atom(target), into, X.CurrentTime)
+
+    def answers(self, count, timeout=600):
+        """Waits for the owner's next `count` answers, reading each as soon as
+        it comes; returns the property each names (X.NONE for a refusal),
+        by target."""
+        self.x.flush()
+        got = []
+        deadline = time.monotonic() + timeout
+        while len(got) < count:
+            if not self.x.pending_events():
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"timed out waiting for {count} answers")
+                select.select([self.x.fileno()], [], [], left)
+                continue
+            event = self.x.next_event()
+            if event.type == X.SelectionNotify:
+                got.append((self.x.get_atom_name(event.target), event.property))
+        return got
+
+    def timed(self, requests):
+        """Sends `requests`, each (target, property), then one for
+        UTF8_STRING; returns the time the owner takes to answer the last, in
+        seconds, and what it answered the others."""
+        for target, into in requests:
+            self.ask(target, into)
+        started = time.monotonic()
+        self.ask("UTF8_STRING", self.atom("CORVALET_TEST_PING"))
+        answered = self.answers(len(requests) + 1)
+        return time.monotonic() - started, answered[:-1]
+
+    def close(self):
+        self.x.close()
+
+
+class ManyConversions(unittest.TestCase):
+    """Another client asks the clipboard's owner for the MULTIPLE target with
+    a list of 50,000 conversions, twenty times over: an owner that converts
+    each is held a long while for every request, and the window with it.
+    How long, against an ordinary request of the same run."""
+
+    PAIRS = 50_000
+    REQUESTS = 20
+    # Plain Tk answers the last request some 700 times slower than an
+    # ordinary one, the program some 6 times, after its twenty refusals.
+    SLOWER = 50
+
+    def attack(self, app):
+        """Puts a password on the clipboard, and returns how many times an
+        ordinary request is slower behind the attacker's requests than
+        alone, at best of three rounds, what the attacker's requests were
+        answered, and the property that held their list."""
+        app.replace_text(OUTPUT_FIELD, SECRET)
+        app.click(COPY_BUTTON)
+        app.dismiss("Password Copied!")
+        requestor = Requestor()
+        self.addCleanup(requestor.close)
+        listed = requestor.atom("CORVALET_TEST_LIST")
+        requestor.list_conversions(listed, self.PAIRS)
+        ordinary = statistics.median(requestor.timed([])[0] for _ in range(5))
+        rounds = [requestor.timed([("MULTIPLE", listed)] * self.REQUESTS) for _ in range(3)]
+        slowest = min(elapsed for elapsed, _ in rounds)
+        print(f"\nan ordinary request {ordinary * 1000:.1f} ms; behind {self.REQUESTS} "
+              f"MULTIPLE requests of {self.PAIRS} pairs {slowest * 1000:.1f} ms")
+        return slowest / ordinary, {answer for _, answers in rounds for answer in answers}, listed
+
+    def test_the_program_refuses_a_long_list_and_serves_a_short_one(self):
+        with Corvalet() as app:
+            slower, answers, _ = self.attack(app)
+            self.assertLess(slower, self.SLOWER)
+            self.assertEqual(answers, {("MULTIPLE", X.NONE)})
+            # A list of a few conversions, as a client asks for what it
+            # wants at once, is served: each property holds its target.
+            requestor = Requestor()
+            self.addCleanup(requestor.close)
+            listed = requestor.atom("CORVALET_TEST_LIST")
+            text, targets = requestor.atom("CORVALET_TEST_TEXT"), requestor.atom("TARGETS")
+            requestor.window.change_property(listed, requestor.atom("ATOM_PAIR"), 32,
+                                             [requestor.atom("UTF8_STRING"), text, targets,
+                                              requestor.atom("CORVALET_TEST_TARGETS")])
+            requestor.ask("MULTIPLE", listed)
+            self.assertEqual(requestor.answers(1), [("MULTIPLE", listed)])
+            served = requestor.window.get_full_property(text, X.AnyPropertyType)
+            self.assertEqual(bytes(served.value).decode(), SECRET)
+            offered = requestor.window.get_full_property(
+                requestor.atom("CORVALET_TEST_TARGETS"), X.AnyPropertyType)
+            self.assertIn(requestor.atom("UTF8_STRING"), list(offered.value))
+
+    def test_control_plain_tk_converts_every_pair(self):
+        with desktop.plain_tk() as plain:
+            slower, answers, listed = self.attack(plain)
+            self.assertGreater(slower, self.SLOWER)
+            self.assertEqual(answers, {("MULTIPLE", listed)})

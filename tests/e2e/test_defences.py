@@ -128,6 +128,51 @@ class ResourceDatabase(unittest.TestCase):
                              set(self.leaked()))
 
 
+class LargeDefaults(unittest.TestCase):
+    """~/.Xdefaults, which Tk reads when the root window holds no database,
+    is read as any file of a folder the program does not trust, up to
+    1 MiB: here one that colours the fields red, followed by comments up to
+    its size."""
+
+    RED = (255, 0, 0)
+    MIB = 1 << 20
+
+    def setUp(self):
+        desktop.set_root_resources(None)
+        self.home = temporary_folder(self)
+        self.env = dict(os.environ, HOME=self.home)
+
+    def write_defaults(self, size):
+        entry = b"*Entry.background: #ff0000\n"
+        comment = b"! " + b"x" * 1021 + b"\n"
+        text = entry + comment * ((size - len(entry)) // len(comment))
+        text += b"!" * (size - len(text) - 1) + b"\n"
+        with open(os.path.join(self.home, ".Xdefaults"), "wb") as defaults:
+            defaults.write(text)
+        return os.path.join(self.home, ".Xdefaults")
+
+    @staticmethod
+    def count_field_colour(app):
+        x, y = COUNT_FIELD
+        return desktop.pixel(app.client, x + 6, y + 6)
+
+    def test_the_program_takes_one_of_1_mib_and_leaves_a_larger_one_out(self):
+        self.write_defaults(self.MIB)
+        with Corvalet(env=self.env) as app:
+            self.assertEqual(self.count_field_colour(app), self.RED)
+            self.assertEqual(app.error_lines(), [])
+        path = self.write_defaults(self.MIB + 1)
+        with Corvalet(env=self.env) as app:
+            self.assertNotEqual(self.count_field_colour(app), self.RED)
+            self.assertEqual(app.error_lines(), [f"corvalet: the resource database is left out: "
+                                                 f"{path}: larger than 1 MiB"])
+
+    def test_control_plain_tk_takes_a_larger_one(self):
+        self.write_defaults(4 * self.MIB)
+        with desktop.plain_tk(env=self.env) as plain:
+            self.assertEqual(self.count_field_colour(plain), self.RED)
+
+
 # The kinds of widget that the window and its message boxes are made of.
 WIDGET_KINDS = ("label", "button", "entry", "frame", "toplevel", "ttk::label", "ttk::button",
                 "ttk::frame")
@@ -541,6 +586,54 @@ class ForgedInput(unittest.TestCase):
             self.assertEqual(self.attack(plain), (SECRET + "z",) * 3)
 
     @staticmethod
+    def drag_over_the_password(app, forged=True):
+        """Holds button 1 down at the left end of the password field, through
+        XTEST as a person does, while the attacker sends the field motion
+        with the button held, across to its right end (or, but for
+        `forged`, the pointer is moved so through XTEST); returns PRIMARY
+        once the program has handled it all."""
+        app.replace_text(OUTPUT_FIELD, SECRET)
+        desktop.own_selection("<the attacker's>", "primary")
+        field, x, y, width, height = next(c for c in desktop.children(app.client)
+                                          if c[1:3] == app.places[OUTPUT_FIELD])
+        origin_x, origin_y, _, _ = desktop.geometry(app.client)
+        desktop.point_at(origin_x + x + 4, origin_y + y + height // 2)
+        desktop.run("xdotool", "mousedown", "1")
+        try:
+            if forged:
+                connection = display.Display()
+                try:
+                    target = connection.create_resource_object("window", field)
+                    for at in range(8, width, 16):
+                        target.send_event(protocol.event.MotionNotify(
+                            time=X.CurrentTime, detail=X.NotifyNormal,
+                            root=connection.screen().root, window=target, child=X.NONE,
+                            root_x=origin_x + x + at, root_y=origin_y + y + height // 2,
+                            event_x=at, event_y=height // 2, state=X.Button1Mask,
+                            same_screen=1), event_mask=X.NoEventMask)
+                    connection.sync()
+                finally:
+                    connection.close()
+            else:
+                desktop.point_at(origin_x + x + width - 4, origin_y + y + height // 2)
+            desktop.round_trip(app.window)
+        finally:
+            desktop.run("xdotool", "mouseup", "1")
+        desktop.round_trip(app.window)
+        return desktop.clipboard("primary")
+
+    def test_the_program_ignores_forged_motion_and_follows_the_pointer(self):
+        with Corvalet() as app:
+            self.assertEqual(self.drag_over_the_password(app), "<the attacker's>")
+            self.assertEqual(self.drag_over_the_password(app, forged=False), SECRET)
+
+    def test_control_plain_tk_selects_as_forged_motion_drags(self):
+        with desktop.plain_tk() as plain:
+            selected = self.drag_over_the_password(plain)
+            self.assertIn(selected, SECRET)
+            self.assertGreater(len(selected), len(SECRET) // 2)
+
+    @staticmethod
     def unmap_then_copy(app):
         """Sends the window a forged UnmapNotify, as if it were gone from the
         screen, then clicks Copy as a person does; returns the clipboard."""
@@ -570,6 +663,55 @@ class ForgedInput(unittest.TestCase):
     def test_control_plain_tk_goes_deaf_at_a_forged_unmap(self):
         with desktop.plain_tk() as plain:
             self.assertEqual(self.unmap_then_copy(plain), "<the attacker's>")
+
+
+class ForgedConfigure(unittest.TestCase):
+    """Another client sends the window a ConfigureNotify, as a window manager
+    sends one when it moves the window (ICCCM 4.1.5), telling a size of one
+    pixel. Tk fits the window's inside to the size told, and no click or key
+    reaches a field any more."""
+
+    @staticmethod
+    def configure(window, x, y, width, height):
+        """Sends `window` a ConfigureNotify that tells it lies at (x, y) on the
+        screen, `width` by `height`."""
+        connection = display.Display()
+        try:
+            target = connection.create_resource_object("window", window)
+            target.send_event(protocol.event.ConfigureNotify(
+                window=target, event=target, above_sibling=X.NONE, x=x, y=y, width=width,
+                height=height, border_width=0, override=0), event_mask=X.StructureNotifyMask)
+            connection.sync()
+        finally:
+            connection.close()
+
+    def shrink(self, app):
+        """Tells the window it is one pixel, where it stands; returns its
+        inside's size once the program has handled it."""
+        x, y, _, _ = desktop.geometry(app.window)
+        self.configure(app.window, x, y, 1, 1)
+        desktop.round_trip(app.window)
+        return desktop.geometry(app.client)[2:]
+
+    def test_the_program_keeps_its_size_and_the_place_it_is_told(self):
+        with Corvalet() as app:
+            self.assertEqual(self.shrink(app), desktop.SIZE)
+            app.type_into(COUNT_FIELD, "12")
+            self.assertEqual(app.field_text(COUNT_FIELD), "12")
+            # A move, as a window manager tells it: a box is then placed over
+            # the window where it was told to be, centred (tk::PlaceWindow).
+            self.configure(app.window, 300, 250, *desktop.SIZE)
+            desktop.round_trip(app.window)
+            app.click(CLEAR_BUTTON)
+            app.click(COPY_BUTTON)
+            box = desktop.geometry(app.box("Copy Error")[0])
+            width, height = desktop.SIZE
+            self.assertEqual(box[:2], (300 + (width - box[2]) // 2, 250 + (height - box[3]) // 2))
+            app.dismiss("Copy Error")
+
+    def test_control_plain_tk_shrinks_to_one_pixel(self):
+        with desktop.plain_tk() as plain:
+            self.assertEqual(self.shrink(plain), (1, 1))
 
 
 def eight_bit_icon(*images):

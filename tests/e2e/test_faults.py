@@ -17,6 +17,15 @@ from desktop import (COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD,
 F_SETPIPE_SZ = 1031  # from <fcntl.h>
 
 
+def locked_kib(pid):
+    """The memory the process has locked out of swap (VmLck), in KiB."""
+    with open(f"/proc/{pid}/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmLck:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmLck")
+
+
 def resident_kib(pid):
     with open(f"/proc/{pid}/status", encoding="ascii") as status:
         for line in status:
@@ -129,11 +138,14 @@ class StartUp(unittest.TestCase):
             app.replace_text(OUTPUT_FIELD, "an earlier password")
             app.replace_text(COUNT_FIELD, "16")
             app.click(GENERATE_BUTTON)
+            # Said as the box opens, not once it is dismissed.
+            app.box("Generate Error")
+            self.assertEqual(app.error_lines(),
+                             ["corvalet: no password made: the system's random source failed"])
             app.dismiss("Generate Error")
             self.assertEqual(app.field_text(OUTPUT_FIELD), "")
             self.assertEqual(app.output_lines(), [])
-            self.assertEqual(app.error_lines(),
-                             ["corvalet: no password made: the system's random source failed"])
+            self.assertEqual(len(app.error_lines()), 1)
 
     def test_a_random_source_read_interrupted_or_in_part_still_makes_the_password(self):
         with Corvalet(env=self.random_source_with("interrupt")) as app:
@@ -149,6 +161,28 @@ class StartUp(unittest.TestCase):
             self.assertLess(max(collections.Counter(password).values()), 40)
             self.assertEqual(app.boxes(), [])
             self.assertEqual(app.error_lines(), [])
+
+    def test_a_memory_lock_that_fails_is_said_and_the_window_goes_on(self):
+        # With no memory to lock (ulimit -l 0; as root, without the right to
+        # lock past the limit too), and, to compare, as usual.
+        no_lock = ["prlimit", "--memlock=0:0", "--"]
+        if os.geteuid() == 0:
+            no_lock = ["setpriv", "--bounding-set=-ipc_lock", "--inh-caps=-ipc_lock", "--",
+                       *no_lock]
+        for name, prefix, locked, said in (
+                ("as usual", [], True, []),
+                ("none to lock", no_lock, False,
+                 ["corvalet: cannot lock the memory passwords are kept in out of swap"])):
+            with self.subTest(name), Corvalet(prefix=prefix) as app:
+                self.assertEqual(locked_kib(app.process.pid) > 0, locked)
+                self.assertEqual(app.error_lines(), said)
+                app.replace_text(COUNT_FIELD, "20")
+                app.click(GENERATE_BUTTON)
+                desktop.wait_for(app.output_lines, what="a password")
+                app.click(COPY_BUTTON)
+                app.dismiss("Password Copied!")
+                self.assertEqual(len(clipboard()), 20)
+                self.assertEqual(app.error_lines(), said)
 
     def test_without_an_icon_file_the_window_runs_without_an_icon(self):
         with tempfile.TemporaryDirectory() as empty:

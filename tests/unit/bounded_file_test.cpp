@@ -64,17 +64,19 @@ TEST_F(BoundedFileTest, WhatIsNoIconIsRefusedAtOnceWithItsReason) {
   const struct {
     std::string path;
     std::string problem;
+    bool missing;
   } cases[] = {
-      {fifo, fifo + ": not a regular file"},
-      {folder_, folder_.string() + ": not a regular file"},
-      {"/dev/zero", "/dev/zero: not a regular file"},
-      {missing, missing + ": No such file or directory"},
-      {large, large + ": larger than 1 MiB"},
-      {huge, huge + ": larger than 1 MiB"},
+      {fifo, fifo + ": not a regular file", false},
+      {folder_, folder_.string() + ": not a regular file", false},
+      {"/dev/zero", "/dev/zero: not a regular file", false},
+      {missing, missing + ": No such file or directory", true},
+      {large, large + ": larger than 1 MiB", false},
+      {huge, huge + ": larger than 1 MiB", false},
   };
-  for (const auto& [path, problem] : cases) {
+  for (const auto& [path, problem, missing] : cases) {
     const BoundedFile file = ReadBoundedFile(path.c_str(), kLimit);
     EXPECT_EQ(file.problem, problem);
+    EXPECT_EQ(file.missing, missing) << path;
     EXPECT_TRUE(file.bytes.empty());
   }
 }

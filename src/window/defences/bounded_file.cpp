@@ -58,7 +58,10 @@ std::string TooLarge(std::size_t limit) {
 BoundedFile ReadBoundedFile(const char* path, std::size_t limit) {
   const Descriptor file(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0) {
-    return Problem(path, std::strerror(errno));  // NOLINT(concurrency-mt-unsafe): one thread
+    const int error = errno;
+    BoundedFile not_there = Problem(path, std::strerror(error));  // NOLINT(concurrency-mt-unsafe)
+    not_there.missing = error == ENOENT;
+    return not_there;
   }
   struct stat status {};
   if (fstat(file.get(), &status) != 0) {

@@ -13,6 +13,7 @@ namespace corvalet {
 struct BoundedFile {
   std::vector<unsigned char> bytes;  // the file's content, when it could be read
   std::string problem;               // otherwise why not, for a report
+  bool missing = false;              // with a problem: nothing is there by that name
 };
 
 // Opens `path` without blocking (a FIFO or a device would otherwise hold

@@ -21,6 +21,7 @@
 #include "window/defences/look_resources.h"
 #include "window/defences/property_reader.h"
 #include "window/tk/drawing_scale.h"
+#include "window/tk/standard_streams.h"
 
 namespace corvalet {
 namespace {
@@ -30,7 +31,8 @@ constexpr std::size_t kLargestDatabase = std::size_t{1} << 20U;
 
 // The database's text, from where Tk would take it: RESOURCE_MANAGER on the
 // first screen's root window, or else ~/.Xdefaults, read as any file of a
-// folder the program does not trust (a FIFO would hold Tk for ever).
+// folder the program does not trust (a FIFO would hold Tk for ever), and
+// left out, in one line, where it can't be read so.
 std::string DatabaseText(Display* display) {
   Atom type = None;
   int format = 0;
@@ -54,6 +56,9 @@ std::string DatabaseText(Display* display) {
   }
   const std::string path = std::string(home) + "/.Xdefaults";
   const BoundedFile file = ReadBoundedFile(path.c_str(), kLargestDatabase);
+  if (!file.problem.empty() && !file.missing) {
+    StandardStreams().ReportError("corvalet: the resource database is left out: " + file.problem);
+  }
   return {file.bytes.begin(), file.bytes.end()};
 }
 

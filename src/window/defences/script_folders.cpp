@@ -20,8 +20,9 @@ Tcl_Obj* GlobalVariable(Tcl_Interp* interp, const char* name, const char* elemen
 void KeepLibraryPathsAbsolute() {
   // Each a path, or (as FONTCONFIG_PATH, XCURSOR_PATH and XLOCALEDIR are) a
   // list of them separated by ":", which keeps its absolute ones.
-  for (const char* name : {"TCL_LIBRARY", "TK_LIBRARY", "FONTCONFIG_PATH", "FONTCONFIG_FILE",
-                           "XCURSOR_PATH", "XLOCALEDIR", "XCOMPOSEFILE"}) {
+  for (const char* name :
+       {"TCL_LIBRARY", "TK_LIBRARY", "FONTCONFIG_PATH", "FONTCONFIG_FILE", "FONTCONFIG_SYSROOT",
+        "XCURSOR_PATH", "XLOCALEDIR", "XCOMPOSEFILE", "XCMSDB", "XKEYSYMDB"}) {
     const char* paths = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): one thread
     if (paths == nullptr) {
       continue;

@@ -1,5 +1,5 @@
-// The icon's Tk side: the file read, its images made into photos from their
-// pixels, and the photos offered to the window manager.
+// The icon's two sides: the file read and its images made, and then those
+// images made into photos and offered to the window manager.
 #include "window/defences/window_icon.h"
 
 #include <tcl.h>
@@ -56,15 +56,21 @@ void ReportNoIcon(Interpreter& tcl, const std::string& problem) {
 
 }  // namespace
 
-void SetIcon(Interpreter& tcl) {
+IconImages ReadWindowIcon() {
   const BoundedFile file = ReadBoundedFile(kIconFile, kLargestIconFile);
   if (!file.problem.empty()) {
-    ReportNoIcon(tcl, file.problem);
-    return;
+    return {{}, file.problem};
   }
-  const IconImages icon = ReadIconImages(file.bytes);
+  IconImages icon = ReadIconImages(file.bytes);
   if (!icon.problem.empty()) {
-    ReportNoIcon(tcl, std::string(kIconFile) + ": " + icon.problem);
+    icon.problem = std::string(kIconFile) + ": " + icon.problem;
+  }
+  return icon;
+}
+
+void SetIcon(Interpreter& tcl, const IconImages& icon) {
+  if (!icon.problem.empty()) {
+    ReportNoIcon(tcl, icon.problem);
     return;
   }
   std::vector<Tcl_Obj*> photos;
