@@ -5,7 +5,7 @@
 # with it. (tk8.6.pc requires the
 # pkg-config module "tcl", which tcl-dev has and tcl8.6-dev has not.)
 BUILD_PACKAGES=(cmake ninja-build g++ pkgconf tcl8.6-dev tcl-dev tk8.6-dev libx11-dev libx11-xcb-dev libicu-dev
-  libatk-bridge2.0-dev)
+  libatk-bridge2.0-dev libseccomp-dev)
 # What the tests need besides: GoogleTest; clang's fuzzer; an X server with
 # the tools that click, type and read the clipboard as a person would; wish
 # and the Img package's ICO reader, for the same window as plain Tk builds
