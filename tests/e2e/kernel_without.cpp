@@ -28,9 +28,10 @@ int main(int argc, char* argv[]) {
       made = made && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), call, 0) == 0;
     }
   } else if (made && std::strcmp(argv[1], "filter") == 0) {
+    const scmp_arg_cmp setting_seccomp{0, SCMP_CMP_EQ, PR_SET_SECCOMP, 0};
     made = seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(seccomp), 0) == 0 &&
-           seccomp_rule_add(filter, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(prctl), 1,
-                            SCMP_A0(SCMP_CMP_EQ, PR_SET_SECCOMP)) == 0;
+           seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EINVAL), SCMP_SYS(prctl), 1,
+                                  &setting_seccomp) == 0;
   } else {
     made = false;
   }

@@ -355,8 +355,8 @@ void Hide(std::initializer_list<Lacking> calls) {
   for (const auto& [call, error, first] : calls) {
     const auto action = SCMP_ACT_ERRNO(static_cast<std::uint32_t>(error));
     if (first) {
-      seccomp_rule_add(filter, action, seccomp_syscall_resolve_name(call), 1,
-                       SCMP_A0(SCMP_CMP_EQ, *first));
+      const scmp_arg_cmp comparison{0, SCMP_CMP_EQ, *first, 0};
+      seccomp_rule_add_array(filter, action, seccomp_syscall_resolve_name(call), 1, &comparison);
     } else {
       seccomp_rule_add(filter, action, seccomp_syscall_resolve_name(call), 0);
     }
