@@ -32,6 +32,7 @@
 #include "window/defences/freed_memory.h"
 #include "window/defences/primary_hint.h"
 #include "window/defences/resource_database.h"
+#include "window/defences/sandbox.h"
 #include "window/defences/script_folders.h"
 #include "window/defences/send_command.h"
 #include "window/defences/served_copies.h"
@@ -249,6 +250,10 @@ int RunMainWindow(const char* program_path) {
   SetIcon(tcl, icon);
   icon = {};  // Tk holds the photos now
   tcl.Call({Word("wm"), Word("geometry"), Word("."), Word(widgets.Geometry())});
+
+  // The sandbox, now that start-up has what it needed from the system: the
+  // X connection open, Tcl's and Tk's scripts loaded, the icon read.
+  EnterSandbox(streams);
 
   // What the actions work on.
   TkEntry max_number_entry(tcl, kMaxNumberEntry);

@@ -5,6 +5,7 @@ and types through the XTEST extension, xclip reads the selections as any other
 X client does, and xwininfo and xprop read what the window shows.
 """
 
+import ctypes
 import math
 import os
 import re
@@ -43,6 +44,24 @@ ALPHABET = set("<>abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789
                "&~#{([-|_@)]°=+}£$%*/;,?!§.")
 # The window's size.
 SIZE = (383, 180)
+
+
+def landlock_version():
+    """The version of Landlock that this machine's kernel has; 0 for none, or
+    one turned off. (landlock_create_ruleset, whose number is the same on
+    every architecture, asked for its version.)"""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.syscall.restype = ctypes.c_long
+    return max(libc.syscall(ctypes.c_long(444), None, ctypes.c_size_t(0), ctypes.c_uint(1)), 0)
+
+
+# What the program says on standard error on this machine's kernel, each
+# time, of the parts of its sandbox that the kernel lacks (see
+# test_sandbox.py): nothing where the kernel has Landlock at version 3 or
+# later.
+KERNEL_LACKS = (["corvalet: no Landlock: files can still be written"] if landlock_version() < 1
+                else ["corvalet: a Landlock older than version 3: files can still be truncated"]
+                if landlock_version() < 3 else [])
 
 
 def scaled(pixels, scale):
@@ -606,9 +625,13 @@ class Corvalet:
         with open(self.stdout_path, encoding="utf-8") as stream:
             return stream.read().splitlines()
 
-    def error_lines(self):
+    def error_lines(self, all_of_them=False):
+        """What the program wrote on standard error, line by line; but for
+        `all_of_them`, without what it says of the parts of its sandbox that
+        this machine's kernel lacks (KERNEL_LACKS)."""
         with open(self.stderr_path, encoding="utf-8") as stream:
-            return stream.read().splitlines()
+            lines = stream.read().splitlines()
+        return lines if all_of_them else [line for line in lines if line not in KERNEL_LACKS]
 
     def icon_set(self):
         return "_NET_WM_ICON(CARDINAL)" in run("xprop", "-id", str(self.window),

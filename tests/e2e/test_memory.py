@@ -187,8 +187,7 @@ class CopiesOfThePassword(unittest.TestCase):
                    CORVALET_GETRANDOM_FAULT="record", CORVALET_GETRANDOM_RECORD=self.drawn,
                    ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
         with Corvalet(env=env) as app:
-            if os.path.exists(os.path.join(self.drawn, "bytes")):
-                os.unlink(os.path.join(self.drawn, "bytes"))  # drawn at start-up, for no password
+            os.truncate(os.path.join(self.drawn, "bytes"), 0)  # drawn at start-up, for no password
             # The memory passwords are kept in, locked out of swap.
             with open(f"/proc/{app.process.pid}/status", encoding="ascii") as status:
                 locked = int(re.search(r"^VmLck:\s+(\d+) kB", status.read(), re.M).group(1))

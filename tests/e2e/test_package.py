@@ -82,7 +82,7 @@ class Package(unittest.TestCase):
     def test_depends_on_the_linked_libraries_alone(self):
         depends = desktop.run("dpkg-deb", "-f", PACKAGE.deb("corvalet"), "Depends").stdout
         names = {d.strip().split(" ")[0] for d in depends.split(",")}
-        self.assertLessEqual({"libtk8.6", "libtcl8.6", "libx11-6", "libc6"}, names)
+        self.assertLessEqual({"libtk8.6", "libtcl8.6", "libx11-6", "libseccomp2", "libc6"}, names)
         # The program reads its icon itself: no Img package is loaded.
         self.assertNotIn("libtk-img", names)
         # ICU's data is built in as tables: the program does not load ICU.

@@ -1,6 +1,15 @@
 // Tcl's allocator and Xlib's XFree stood in for, so that every block is
 // wiped as it is freed. TclpAlloc, TclpFree and TclpRealloc are Tcl's
 // private functions, which no header of Tcl's declares.
+//
+// The program's TclpAlloc is Tcl's allocator, not a layer above it: it hands
+// out blocks of the C library's malloc, which tells each block's size
+// (malloc_usable_size), so that a block is wiped whole as it is freed, with
+// no header of the program's own. Tcl's own allocator is never reached: in a
+// threaded Tcl, as Debian's is, that is tclThreadAlloc.c's, which keeps its
+// blocks in buckets of its own memory, whose sizes only it knows, and frees
+// them into its own lists, unwiped. (Tcl's objects, which hold no text, still
+// come from that allocator's caches of objects.)
 #include "window/defences/freed_memory.h"
 
 #include <X11/Xlib.h>
@@ -13,7 +22,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>  // explicit_bzero
-#include <limits>
 
 // Tcl's own, which tcl.h does not declare: what each allocator Tcl may be
 // built with provides.
@@ -26,29 +34,11 @@ char* TclpRealloc(char* block, unsigned int size);
 namespace corvalet {
 namespace {
 
-template <typename Function>
-Function LibrarysOwn(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));  // NOLINT(*-reinterpret-cast)
-}
-
-using Allocate = char* (*)(unsigned int);
-using Release = void (*)(char*);
 using FreeX = int (*)(void*);
-
-// Each block is handed out after a header that holds its size, which the
-// allocators beneath do not tell: 16 bytes, so that the block keeps the
-// alignment of the one beneath.
-constexpr std::size_t kHeader = 16;
 
 // Blocks handed out through the program's TclpAlloc, for the check. (Tcl
 // has a thread of its own for its notifier.)
 std::atomic<unsigned long> blocks_handed_out{0};
-
-unsigned int SizeOf(const char* block) {
-  unsigned int size = 0;
-  std::memcpy(&size, block - kHeader, sizeof size);
-  return size;
-}
 
 }  // namespace
 
@@ -70,37 +60,36 @@ bool FreedMemoryIsWiped() {
 extern "C" {
 
 char* TclpAlloc(unsigned int size) {
-  static const auto allocate = corvalet::LibrarysOwn<corvalet::Allocate>("TclpAlloc");
-  if (allocate == nullptr || size > std::numeric_limits<unsigned int>::max() - corvalet::kHeader) {
-    return nullptr;
+  // NOLINTNEXTLINE(*-no-malloc,*-owning-memory): the C library's, whose blocks tell their size
+  auto* block = static_cast<char*>(std::malloc(size));
+  if (block != nullptr) {
+    corvalet::blocks_handed_out.fetch_add(1, std::memory_order_relaxed);
   }
-  char* block = allocate(size + static_cast<unsigned int>(corvalet::kHeader));
-  if (block == nullptr) {
-    return nullptr;
-  }
-  std::memcpy(block, &size, sizeof size);
-  corvalet::blocks_handed_out.fetch_add(1, std::memory_order_relaxed);
-  return block + corvalet::kHeader;
+  return block;
 }
 
 void TclpFree(char* block) {
-  static const auto release = corvalet::LibrarysOwn<corvalet::Release>("TclpFree");
-  if (block == nullptr || release == nullptr) {
-    return;
+  if (block != nullptr) {
+    explicit_bzero(block, malloc_usable_size(block));
+    std::free(block);  // NOLINT(*-no-malloc,*-owning-memory)
   }
-  explicit_bzero(block, corvalet::SizeOf(block));
-  release(block - corvalet::kHeader);
 }
 
-// Moved, never grown in place: the allocator beneath would free the old
-// block unwiped.
+// A block that still holds `size` bytes, and not twice as many, keeps them
+// in place, and what it no longer holds is wiped; any other is moved, never
+// resized by realloc, which would free the old block, or its end, unwiped.
 char* TclpRealloc(char* block, unsigned int size) {
   if (block == nullptr) {
     return TclpAlloc(size);
   }
+  const std::size_t held = malloc_usable_size(block);
+  if (size <= held && held / 2 <= size) {
+    explicit_bzero(block + size, held - size);
+    return block;
+  }
   char* moved = TclpAlloc(size);
   if (moved != nullptr) {
-    std::memcpy(moved, block, std::min(size, corvalet::SizeOf(block)));
+    std::memcpy(moved, block, std::min<std::size_t>(size, held));
     TclpFree(block);
   }
   return moved;
@@ -108,7 +97,8 @@ char* TclpRealloc(char* block, unsigned int size) {
 
 // Xlib hands out what it allocates from malloc, which tells each block's size.
 int XFree(void* data) {
-  static const auto free_x = corvalet::LibrarysOwn<corvalet::FreeX>("XFree");
+  static const auto free_x = reinterpret_cast<corvalet::FreeX>(  // NOLINT(*-reinterpret-cast)
+      dlsym(RTLD_NEXT, "XFree"));
   if (data != nullptr) {
     explicit_bzero(data, malloc_usable_size(data));
   }

@@ -4,11 +4,11 @@
 // Xlib frees the replies in which it reads a property, a pasted text among
 // them. None of them wipes: a password cleared from a field stayed in memory
 // until something else happened to be written there. The program stands in
-// for the three functions through which Tcl reaches whatever allocator it
-// was built with, TclpAlloc, TclpFree and TclpRealloc, and for Xlib's XFree,
-// so that every block is wiped as it is freed, whichever allocator lies
-// beneath and whatever order it reuses blocks in; and it reads properties
-// itself, wiping each reply (property_reader.h).
+// for the three functions through which Tcl allocates, TclpAlloc, TclpFree
+// and TclpRealloc, in place of whatever allocator Tcl was built with, and for
+// Xlib's XFree, so that every block is wiped as it is freed, whatever order
+// the allocator reuses blocks in; and it reads properties itself, wiping
+// each reply (property_reader.h).
 //
 // These four stand in for the libraries' own from the moment the process is
 // loaded, not from a rung of start-up: the program exports them, and the
