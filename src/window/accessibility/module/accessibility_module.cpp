@@ -85,12 +85,11 @@ corvalet_start_accessibility(corvalet::AccessibleWindow* window, const char* bus
     return nullptr;
   }
   // The bridge joins the bus the session named, never the one a root window
-  // property names, which any client of the display may set. It offers
-  // screen readers no connection of their own, whose socket would be a file
-  // made in the user's runtime folder, which the sandbox refuses: they reach
-  // it over the bus.
-  if (setenv("AT_SPI_BUS_ADDRESS", bus_address, 1) != 0 ||
-      setenv("ATSPI_DISABLE_P2P", "1", 1) != 0 || !corvalet::RunGlibInTcl()) {
+  // property names, which any client of the display may set. (It offers
+  // screen readers no connection of its own either: see KeepToTheBus. Its
+  // socket would also be a file made in the user's runtime folder, which the
+  // sandbox refuses.)
+  if (setenv("AT_SPI_BUS_ADDRESS", bus_address, 1) != 0 || !corvalet::RunGlibInTcl()) {
     return nullptr;
   }
   g_set_prgname("corvalet");
