@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>  // explicit_bzero
 #include <span>
+#include <string_view>
 
 namespace corvalet {
 namespace {
@@ -43,10 +44,11 @@ class WipedBatch {
 }  // namespace
 
 SecretUtf8 Generator(std::size_t maxnumber, RandomSource& source) {
-  // Room for the whole password up front, so that it is written into one
-  // buffer only: no character of the alphabet takes more than two bytes.
-  SecretUtf8 password;
-  password.reserve(2 * maxnumber);
+  // Sized whole up front, no character of the alphabet taking more than two
+  // bytes, and cut to its length at the end: the password is written into
+  // one buffer only.
+  SecretUtf8 password(2 * maxnumber);
+  char* end = password.data();
   WipedBatch batch;  // NOLINT(*-member-init): filled by the source before use
   std::size_t remaining = maxnumber;
   while (remaining > 0) {
@@ -56,11 +58,16 @@ SecretUtf8 Generator(std::size_t maxnumber, RandomSource& source) {
     for (std::size_t at = 0; at < bytes.size() && remaining > 0; at += 2) {
       const std::uint32_t value = bytes[at] | (std::uint32_t{bytes[at + 1]} << 8U);
       if (value >= kRejectedBelow) {
-        password.append(characterslist[value % kAlphabetSize]);
+        // Two bytes written, the end moved on by the character's length.
+        const std::string_view character = characterslist[value % kAlphabetSize];
+        end[0] = character[0];
+        end[1] = character.size() > 1 ? character[1] : '\0';
+        end += character.size();
         --remaining;
       }
     }
   }
+  password.truncate(static_cast<std::size_t>(end - password.data()));
   return password;
 }
 
