@@ -56,6 +56,12 @@ ICONS = {"Values Error": "error", "Generate Error": "error", "Copy Error": "erro
 TITLES = tuple(ICONS)
 
 
+# The budget of a step that ends by itself, such as a program that must die or
+# a snapshot that must be written: far beyond what any load makes of it, so
+# that it bounds only a step that never ends.
+BUDGET = 600
+
+
 def run(*command, check=True, input=None):
     return subprocess.run(command, check=check, capture_output=True, text=True, timeout=20,
                           input=input)
