@@ -13,6 +13,7 @@ import tempfile
 import unittest
 
 from Xlib import X, XK, Xatom, display, protocol
+from Xlib.error import XError
 
 import desktop
 from desktop import (CLEAR_BUTTON, COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD,
@@ -272,7 +273,15 @@ class EveryOption(unittest.TestCase):
         self.assertIsNone(plain.process.poll())
         self.assertEqual(desktop.windows_named("Corvalet"), [])
 
-    def test_control_plain_tk_ends_on_a_look_out_of_bounds(self):
+    def test_control_plain_tk_gives_way_to_a_look_out_of_bounds(self):
+        # A size out of all measure and a colour that does not exist end
+        # plain Tk. So does a density out of all measure as Xft draws the
+        # first glyphs, on the Tks met so far (8.6.13 to 8.6.18, as Debian
+        # builds them); a Tk that outlives it must draw its window otherwise
+        # than without it.
+        desktop.set_root_resources(None)
+        with desktop.plain_tk() as plain:
+            without_database = self.drawn(plain)
         for entry, said in (("*highlightThickness: 40000", "BadValue"),
                             ("Xft.dpi: 100000", "BadValue"),
                             ("*background: nonsense", 'unknown color name "nonsense"')):
@@ -280,8 +289,27 @@ class EveryOption(unittest.TestCase):
                 desktop.set_root_resources(entry + "\n")
                 plain = desktop.plain_tk()
                 self.addCleanup(plain.kill)
-                self.assertNotEqual(plain.process.wait(timeout=60), 0)
-                self.assertIn(said, "\n".join(plain.error_lines()))
+
+                def ended_or_drawn():
+                    if plain.process.poll() is not None:
+                        return "ended"
+                    if entry.startswith("Xft."):
+                        try:
+                            window = desktop.windows_named("Corvalet")[0]
+                            return desktop.shown(desktop.children(window)[0][0])
+                        except (IndexError, subprocess.CalledProcessError, XError):
+                            return None  # not there yet, or gone as it was read
+                    return None
+
+                # However long the machine's load makes Tk take to end.
+                outcome = desktop.wait_for_settled(ended_or_drawn, timeout=desktop.BUDGET,
+                                                   what="plain Tk to end or draw")
+                if outcome == "ended":
+                    self.assertNotEqual(plain.process.wait(), 0)
+                    self.assertIn(said, "\n".join(plain.error_lines()))
+                else:
+                    self.assertTrue(outcome != without_database,
+                                    "plain Tk outlived the entry, and drew as without it")
 
 
 class CodeBesideTheBinary(unittest.TestCase):
