@@ -140,15 +140,25 @@ class Pastes(unittest.TestCase):
             plain.kill()
 
     def test_control_plain_tk_takes_a_long_paste_every_time(self):
+        # The paste the program takes once and then leaves out, four times
+        # over: plain Tk takes each one whole, to four times the program's
+        # bound. (What the field holds is asked of plain Tk through send,
+        # which it answers; read through PRIMARY, megabytes would take
+        # minutes.)
+        total = (2 << 20) - 4096
         with desktop.plain_tk() as plain:
-            start = self.memory(plain)
-            owner = self.own("CLIPBOARD", (16 << 20) - 4096)
+            owner = self.own("CLIPBOARD", total)
             plain.click(COUNT_FIELD)
-            for _ in range(3):
+            for _ in range(4):
                 desktop.run("xdotool", "key", "ctrl+v")
                 self.assertTrue(self.ended(owner))
-            desktop.wait_for(lambda: self.memory(plain) - start > self.MEMORY,
-                             what="plain Tk to hold all three")
+            desktop.round_trip(plain.window)
+            owner.kill()
+            # Its length, and what is left of it without its nines.
+            held = desktop.run(desktop.WISH, input=(
+                "puts [send corvalet {set t [.maxNumberEntry get]; list [string length $t] "
+                "[string map {9 {}} $t]}]; exit\n")).stdout
+            self.assertEqual(held, f"{4 * total} {{}}\n")
             plain.kill()
 
 
