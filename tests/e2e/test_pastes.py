@@ -119,7 +119,7 @@ class Pastes(unittest.TestCase):
     def test_the_program_ends_with_its_window_while_a_paste_trickles_in(self):
         with Corvalet() as app:
             self.trickle_then_close(app)
-            self.assertEqual(app.process.wait(timeout=30), 0)
+            self.assertEqual(app.process.wait(timeout=desktop.BUDGET), 0)
 
     def test_control_plain_tk_outlives_its_window_while_a_paste_trickles_in(self):
         with desktop.plain_tk() as plain:
@@ -127,7 +127,7 @@ class Pastes(unittest.TestCase):
             # Still there, unseen, for as long as the paste trickles in.
             self.assertIsNone(plain.process.poll())
             owner.kill()
-            plain.process.wait(timeout=30)
+            plain.process.wait(timeout=desktop.BUDGET)
 
     def test_control_plain_tk_gathers_an_endless_paste_without_end(self):
         with desktop.plain_tk() as plain:
@@ -152,9 +152,9 @@ class Pastes(unittest.TestCase):
             for _ in range(4):
                 desktop.run("xdotool", "key", "ctrl+v")
                 self.assertTrue(self.ended(owner))
-            desktop.round_trip(plain.window)
             owner.kill()
-            # Its length, and what is left of it without its nines.
+            # Its length, and what is left of it without its nines; asked
+            # after the pastes, so answered once they are in.
             held = desktop.run(desktop.WISH, input=(
                 "puts [send corvalet {set t [.maxNumberEntry get]; list [string length $t] "
                 "[string map {9 {}} $t]}]; exit\n")).stdout
