@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   std::string pattern = std::filesystem::temp_directory_path() / "corvalet-fuzz-file-XXXXXX";
   Check(mkdtemp(pattern.data()) != nullptr);
   folder = pattern;
-  std::atexit(RemoveFolder);
+  Check(std::atexit(RemoveFolder) == 0);
   return 0;
 }
 

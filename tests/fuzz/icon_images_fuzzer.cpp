@@ -210,7 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const corvalet::IconImage& image : read.images) {
     Check(image.width >= 1 && image.width <= corvalet::kLargestIconSide && image.height >= 1 &&
           image.height <= corvalet::kLargestIconSide);
-    Check(image.rgba.size() == static_cast<std::size_t>(image.width * image.height * 4));
+    Check(image.rgba.size() ==
+          static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
   }
   return 0;
 }

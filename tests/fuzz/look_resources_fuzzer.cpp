@@ -34,9 +34,10 @@ void Check(bool condition) {
 
 using Entries = std::map<std::string, std::string>;  // pattern: value
 
-// Rebuilds each entry's pattern from Xlib's bindings and quarks.
-Bool Gather(XrmDatabase* /*db*/, XrmBindingList bindings, XrmQuarkList quarks,
-            XrmRepresentation* /*type*/, XrmValue* value, XPointer closure) {
+// Rebuilds each entry's pattern from Xlib's bindings and quarks (the signature is
+// Xlib's).
+Bool Gather(XrmDatabase* /*db*/, XrmBindingList bindings,  // NOLINT(*-non-const-parameter)
+            XrmQuarkList quarks, XrmRepresentation* /*type*/, XrmValue* value, XPointer closure) {
   std::string pattern;
   for (int i = 0; quarks[i] != NULLQUARK; ++i) {
     if (bindings[i] == XrmBindLoosely) {
@@ -91,12 +92,8 @@ std::vector<long> Numbers(std::string_view value) {
 }
 
 bool EndsWithAnyOf(const std::string& name, std::initializer_list<std::string_view> endings) {
-  for (const std::string_view ending : endings) {
-    if (name.ends_with(ending)) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(endings,
+                             [&](std::string_view ending) { return name.ends_with(ending); });
 }
 
 bool AllOf(std::string_view value, std::string_view characters) {
@@ -191,7 +188,9 @@ std::string Joined(std::string_view database) {
 // differ at the stored name's end, where memcmp stops, but AddressSanitizer
 // by default takes every memcmp to read all it is given, and sees a read
 // past the table's block. It is told to look only as far as memcmp does.
-extern "C" const char* __asan_default_options() { return "strict_memcmp=0"; }
+extern "C" const char* __asan_default_options() {  // NOLINT(*-reserved-identifier): ASan's
+  return "strict_memcmp=0";
+}
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   XrmInitialize();

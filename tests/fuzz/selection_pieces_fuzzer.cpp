@@ -36,7 +36,7 @@ class Reader {
     }
     return value;
   }
-  std::string_view Rest() const {
+  [[nodiscard]] std::string_view Rest() const {
     return {reinterpret_cast<const char*>(data_) + at_, size_ - at_};
   }
   [[nodiscard]] bool empty() const { return at_ >= size_; }
@@ -72,7 +72,8 @@ void ServedPieces(Reader input) {
   const int offset = OffsetOf(offset_chosen, text.size());
   const std::size_t buffer_size = room > 0 ? static_cast<std::size_t>(room) : 0;
   // Exactly the room given, on the heap, where the sanitizer sees a write past it.
-  const std::unique_ptr<char[]> buffer(new char[buffer_size]);
+  const std::unique_ptr<char[]> buffer(  // NOLINT(*-avoid-c-arrays): just the room, on the heap
+      new char[buffer_size]);
   const int served = corvalet::ServePiece(text, offset, buffer.get(), room);
   const std::size_t from = offset < 0 ? 0 : static_cast<std::size_t>(offset);
   const std::string_view expected =

@@ -47,8 +47,8 @@ std::u16string TclReads(std::string_view bytes) {
   Tcl_DStringInit(&read);
   const Tcl_UniChar* units =
       Tcl_UtfToUniCharDString(NotNull(bytes), static_cast<int>(bytes.size()), &read);
-  const std::u16string result(reinterpret_cast<const char16_t*>(units),
-                              static_cast<std::size_t>(Tcl_DStringLength(&read)) / 2);
+  std::u16string result(reinterpret_cast<const char16_t*>(units),
+                        static_cast<std::size_t>(Tcl_DStringLength(&read)) / 2);
   Tcl_DStringFree(&read);
   return result;
 }
@@ -59,7 +59,7 @@ std::string TclWrites(const std::u16string& units) {
   Tcl_DStringInit(&written);
   const char* bytes = Tcl_UniCharToUtfDString(reinterpret_cast<const Tcl_UniChar*>(units.c_str()),
                                               static_cast<int>(units.size()), &written);
-  const std::string result(bytes, static_cast<std::size_t>(Tcl_DStringLength(&written)));
+  std::string result(bytes, static_cast<std::size_t>(Tcl_DStringLength(&written)));
   Tcl_DStringFree(&written);
   return result;
 }
