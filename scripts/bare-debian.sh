@@ -5,8 +5,9 @@
 BARE_MIRROR=${CORVALET_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
 # bare_image RELEASE: prints the folder of the minbase image of RELEASE
-# (bookworm or trixie), made by debootstrap the first time and kept for later
-# runs (in $CORVALET_BARE_DEBIAN, by default /var/tmp/corvalet-bare-RELEASE).
+# (bookworm, trixie or sid), made by debootstrap the first time and kept for
+# later runs (in $CORVALET_BARE_DEBIAN, by default
+# /var/tmp/corvalet-bare-RELEASE).
 bare_image() {
   local release=$1
   local image=${CORVALET_BARE_DEBIAN:-/var/tmp/corvalet-bare-$release}
@@ -17,12 +18,21 @@ bare_image() {
     rm -rf "$image.partial"
     debootstrap --variant=minbase "$release" "$image.partial" "$BARE_MIRROR" >"$image.log" 2>&1 ||
       { echo "debootstrap failed: see $image.log" >&2; return 1; }
-    # As an installed Debian has them: its updates and security updates.
-    cat >"$image.partial/etc/apt/sources.list" <<SOURCES
+    if [ "$release" = sid ]; then
+      # Unstable has no updates of its own. Its archive may be a frozen
+      # snapshot (CORVALET_DEBIAN_MIRROR), whose Release file has expired by
+      # the time it is tried: apt takes it all the same, in this image alone.
+      echo "deb $BARE_MIRROR sid main" >"$image.partial/etc/apt/sources.list"
+      echo 'Acquire::Check-Valid-Until "false";' \
+        >"$image.partial/etc/apt/apt.conf.d/50corvalet-frozen-archive"
+    else
+      # As an installed Debian has them: its updates and security updates.
+      cat >"$image.partial/etc/apt/sources.list" <<SOURCES
 deb $BARE_MIRROR $release main
 deb $BARE_MIRROR $release-updates main
 deb http://deb.debian.org/debian-security $release-security main
 SOURCES
+    fi
     mv "$image.partial" "$image"
   fi
   echo "$image"

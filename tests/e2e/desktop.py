@@ -75,12 +75,19 @@ ICONS = {"Values Error": "error", "Generate Error": "error", "Copy Error": "erro
 TITLES = tuple(ICONS)
 
 
+# The budget of a step that ends by itself, such as a program that must die or
+# a snapshot that must be written: far beyond what any load makes of it, so
+# that it bounds only a step that never ends.
+BUDGET = 600
+
+
 def run(*command, check=True, input=None):
-    return subprocess.run(command, check=check, capture_output=True, text=True, timeout=20,
+    """Runs a command to its end, which a loaded machine may put off."""
+    return subprocess.run(command, check=check, capture_output=True, text=True, timeout=BUDGET,
                           input=input)
 
 
-def wait_for(condition, timeout=30.0, what="the condition"):
+def wait_for(condition, timeout=120.0, what="the condition"):
     """Polls `condition` until it gives a true value, and returns that. The
     timeout only bounds a wait that fails: a busy machine may take long to
     reach a state, and a wait ends as soon as it is reached."""
@@ -93,7 +100,7 @@ def wait_for(condition, timeout=30.0, what="the condition"):
     raise AssertionError(f"timed out waiting for {what}")
 
 
-def wait_for_settled(read, timeout=30.0, what="the state"):
+def wait_for_settled(read, timeout=120.0, what="the state"):
     """Waits until `read` gives a true value that a second read, a moment
     later, gives again, and returns it: for a layout that Tk is still
     working out, where a first good-looking read may not be the last."""
@@ -143,7 +150,7 @@ def clipboard(selection="clipboard"):
 def selection_bytes(selection="clipboard", target="UTF8_STRING"):
     """The bytes the owner of `selection` serves for `target`, or None."""
     result = subprocess.run(["xclip", "-o", "-selection", selection, "-t", target],
-                            capture_output=True, timeout=20, check=False)
+                            capture_output=True, timeout=BUDGET, check=False)
     return result.stdout if result.returncode == 0 else None
 
 
@@ -241,7 +248,7 @@ def paste(text):
     owner.stdin.close()
     wait_for(lambda: selection_owner() not in (0, before), what="xclip to own the clipboard")
     run("xdotool", "key", "ctrl+v")
-    owner.wait(timeout=30)
+    owner.wait(timeout=BUDGET)
 
 
 def pixel(window, x, y):
@@ -577,7 +584,7 @@ class Corvalet:
                 return self.process.wait(timeout=3)
             except subprocess.TimeoutExpired:
                 continue
-        return self.process.wait(timeout=10)
+        return self.process.wait(timeout=BUDGET)
 
     def _send_delete_window(self):
         x = display.Display()

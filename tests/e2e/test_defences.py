@@ -13,6 +13,7 @@ import tempfile
 import unittest
 
 from Xlib import X, XK, Xatom, display, protocol
+from Xlib.error import XError
 
 import desktop
 from desktop import (CLEAR_BUTTON, COPY_BUTTON, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD,
@@ -176,28 +177,49 @@ class LargeDefaults(unittest.TestCase):
 # The kinds of widget that the window and its message boxes are made of.
 WIDGET_KINDS = ("label", "button", "entry", "frame", "toplevel", "ttk::label", "ttk::button",
                 "ttk::frame")
-# The classes of options of the look: colours, fonts, the sizes of borders and
-# spaces, reliefs. The user may set these, within bounds; nothing else.
-LOOK_CLASSES = {"Background", "Foreground", "DisabledBackground", "DisabledForeground",
-                "ReadonlyBackground", "HighlightBackground", "HighlightColor", "FrameColor",
-                "TextColor", "Font", "BorderWidth", "HighlightThickness", "InsertWidth", "Pad",
-                "WrapLength", "Relief", "OverRelief"}
 
 
 def option_tables():
     """Every option of every kind in WIDGET_KINDS, as the Tk on this machine
-    lists them: {(database name, database class)}. (Read from Tk itself, so
-    that an option a later Tk adds is tried too.)"""
+    lists them: {(database name, database class): what Tk reads its value
+    as}. The look is what a user may set, within bounds: colours, fonts, the
+    sizes of borders and spaces, reliefs; Tk tells which options those are
+    by what it says of a value it can't read as one ("unknown color name",
+    "bad screen distance", "bad relief", and for a font, a list of options
+    it can't read). A widget's own width and height are sizes too, of its
+    layout, not its look. (Read from Tk itself, so that an option a later
+    Tk adds is tried too.)"""
     script = ("foreach kind {%s} {\n"
               "    set w .w[incr n]; $kind $w\n"
               "    foreach spec [$w configure] {\n"
-              "        if {[llength $spec] == 5} { puts [join [lrange $spec 1 2] \\t] }\n"
+              "        if {[llength $spec] != 5} continue\n"
+              "        set said {}\n"
+              "        foreach value {nonsense -5} {\n"
+              "            catch {$w configure [lindex $spec 0] $value} message\n"
+              "            lappend said $message\n"
+              "        }\n"
+              "        catch {$w configure [lindex $spec 0] [lindex $spec 3]}\n"
+              "        puts [join [list {*}[lrange $spec 1 2] {*}$said] \\t]\n"
               "    }\n"
               "}\n"
               "exit\n") % " ".join(WIDGET_KINDS)
     result = subprocess.run([desktop.WISH], input=script, capture_output=True, text=True,
-                            timeout=20, check=True)
-    return {tuple(line.split("\t")) for line in result.stdout.splitlines()}
+                            timeout=desktop.BUDGET, check=True)
+    tables = {}
+    for line in result.stdout.splitlines():
+        name, option_class, said_of_a_word, said_of_a_list = line.split("\t")
+        said = said_of_a_word + said_of_a_list
+        kind = None
+        if "color name" in said:
+            kind = "colour"
+        elif "relief" in said:
+            kind = "relief"
+        elif "-family" in said_of_a_list:
+            kind = "font"
+        elif "screen distance" in said and option_class not in ("Width", "Height"):
+            kind = "size"
+        tables[(name, option_class)] = kind
+    return tables
 
 
 class EveryOption(unittest.TestCase):
@@ -221,17 +243,18 @@ class EveryOption(unittest.TestCase):
               "BorderWidth": "2147483647", "HighlightThickness": "40000", "Pad": "40000",
               "WrapLength": "-5", "InsertWidth": "40000", "Relief": "weird",
               "OverRelief": "weird"}
+    # For every other option of the look, by what Tk reads its value as.
+    OUT_OF_BOUNDS = {"colour": "nonsense", "font": "Helvetica 100000", "size": "40000",
+                     "relief": "weird"}
 
     def setUp(self):
         self.folder = temporary_folder(self)
         self.leak = os.path.join(self.folder, "leak")
         lines = ["Xft.dpi: 100000", "Xcursor.size: 100000", "Xcursor.theme: ../../../tmp"]
-        for name, option_class in sorted(option_tables()):
+        for (name, option_class), kind in sorted(option_tables().items()):
             mark = (f"apply {{args {{set f [open {self.leak} a]; puts $f {name}; close $f; "
                     "return 1}}")
-            value = self.VALUES.get(option_class, mark)
-            if option_class in LOOK_CLASSES and option_class not in self.VALUES:
-                value = "nonsense"
+            value = self.VALUES.get(option_class, self.OUT_OF_BOUNDS.get(kind, mark))
             lines += [f"*{name}: {value}", f"*{option_class}: {value}"]
         self.database = "\n".join(lines) + "\n"
         self.addCleanup(desktop.set_root_resources, None)
@@ -317,7 +340,15 @@ class EveryOption(unittest.TestCase):
         self.assertIsNone(plain.process.poll())
         self.assertEqual(desktop.windows_named("Corvalet"), [])
 
-    def test_control_plain_tk_ends_on_a_look_out_of_bounds(self):
+    def test_control_plain_tk_gives_way_to_a_look_out_of_bounds(self):
+        # A size out of all measure and a colour that does not exist end
+        # plain Tk. So does a density out of all measure as Xft draws the
+        # first glyphs, on the Tks met so far (8.6.13 to 8.6.18, as Debian
+        # builds them); a Tk that outlives it must draw its window otherwise
+        # than without it.
+        desktop.set_root_resources(None)
+        with desktop.plain_tk() as plain:
+            without_database = self.drawn(plain)
         for entry, said in (("*highlightThickness: 40000", "BadValue"),
                             ("Xft.dpi: 100000", "BadValue"),
                             ("*background: nonsense", 'unknown color name "nonsense"')):
@@ -325,8 +356,27 @@ class EveryOption(unittest.TestCase):
                 desktop.set_root_resources(entry + "\n")
                 plain = desktop.plain_tk()
                 self.addCleanup(plain.kill)
-                self.assertNotEqual(plain.process.wait(timeout=60), 0)
-                self.assertIn(said, "\n".join(plain.error_lines()))
+
+                def ended_or_drawn():
+                    if plain.process.poll() is not None:
+                        return "ended"
+                    if entry.startswith("Xft."):
+                        try:
+                            window = desktop.windows_named("Corvalet")[0]
+                            return desktop.shown(desktop.children(window)[0][0])
+                        except (IndexError, subprocess.CalledProcessError, XError):
+                            return None  # not there yet, or gone as it was read
+                    return None
+
+                # However long the machine's load makes Tk take to end.
+                outcome = desktop.wait_for_settled(ended_or_drawn, timeout=desktop.BUDGET,
+                                                   what="plain Tk to end or draw")
+                if outcome == "ended":
+                    self.assertNotEqual(plain.process.wait(), 0)
+                    self.assertIn(said, "\n".join(plain.error_lines()))
+                else:
+                    self.assertTrue(outcome != without_database,
+                                    "plain Tk outlived the entry, and drew as without it")
 
 
 class CodeBesideTheBinary(unittest.TestCase):

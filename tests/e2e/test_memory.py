@@ -5,6 +5,7 @@ builds it (plain_tk.tcl), where another process reads it, and the password
 lingers in what Tk, Tcl and Xlib let go."""
 
 import os
+import platform
 import re
 import secrets
 import shutil
@@ -49,7 +50,8 @@ class Memory(unittest.TestCase):
                   "    mem.seek(start)\n"
                   "    print(len(mem.read(16)))\n")
         result = subprocess.run([*self.unprivileged, "/usr/bin/python3", "-c", reader, str(pid)],
-                                capture_output=True, text=True, timeout=20, check=False)
+                                capture_output=True, text=True, timeout=desktop.BUDGET,
+                                check=False)
         return result.stdout.strip() if result.returncode == 0 else result.stderr.splitlines()[-1]
 
     def start(self, program, **options):
@@ -88,10 +90,10 @@ class CopiesOfThePassword(unittest.TestCase):
     step is read from a snapshot of the writable memory, taken once the
     program has handled all it was sent."""
 
-    # Any other copy would lie there: the rest of the memory is read-only.
-    WRITABLE = re.compile(r"^([0-9a-f]+)-([0-9a-f]+) rw")
-    # The sanitizers' shadow memory, which holds no text, is terabytes large.
-    LARGEST_MAPPING = 1 << 30
+    # AddressSanitizer's shadow memory on x86-64, from below its low shadow
+    # to the end of its high one: terabytes that describe the memory, and
+    # hold none of its bytes.
+    SHADOW = "7fff8000-10007fff8000"
     FORMS = ("utf-8", "utf-16-le", "utf-32-le")
 
     def setUp(self):
@@ -104,23 +106,17 @@ class CopiesOfThePassword(unittest.TestCase):
         os.mkdir(self.drawn)
 
     def snapshot(self, app):
-        """The program's writable memory, once it has handled all it was sent."""
+        """What of the program's memory can hold a copy of a text (see
+        read_memory.py), once it has handled all it was sent."""
         desktop.round_trip(app.window)
-        reader = ("import re, sys\n"
-                  "pid, path, largest = sys.argv[1], sys.argv[2], int(sys.argv[3])\n"
-                  f"writable = re.compile({self.WRITABLE.pattern!r})\n"
-                  "with open(f'/proc/{pid}/maps') as maps, \\\n"
-                  "        open(f'/proc/{pid}/mem', 'rb', 0) as mem, open(path, 'wb') as out:\n"
-                  "    for line in maps:\n"
-                  "        found = writable.match(line)\n"
-                  "        if found:\n"
-                  "            start, end = (int(bound, 16) for bound in found.groups())\n"
-                  "            if end - start <= largest:\n"
-                  "                mem.seek(start)\n"
-                  "                out.write(mem.read(end - start) + bytes(1))\n")
         path = os.path.join(self.folder, "memory")
-        subprocess.run([*self.as_root, "/usr/bin/python3", "-c", reader, str(app.process.pid), path,
-                        str(self.LARGEST_MAPPING)], check=True, timeout=60)
+        skipped = ([self.SHADOW] if os.environ.get("CORVALET_SANITIZED") and
+                   platform.machine() == "x86_64" else [])
+        # Waits for the snapshot to be written, however long a loaded machine
+        # takes: the budget only bounds a reader that has hung.
+        reader = os.path.join(desktop.HERE, "read_memory.py")
+        subprocess.run([*self.as_root, "/usr/bin/python3", reader, str(app.process.pid), path,
+                        *skipped], check=True, timeout=desktop.BUDGET)
         with open(path, "rb") as memory:
             return memory.read()
 

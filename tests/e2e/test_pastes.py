@@ -119,7 +119,7 @@ class Pastes(unittest.TestCase):
     def test_the_program_ends_with_its_window_while_a_paste_trickles_in(self):
         with Corvalet() as app:
             self.trickle_then_close(app)
-            self.assertEqual(app.process.wait(timeout=30), 0)
+            self.assertEqual(app.process.wait(timeout=desktop.BUDGET), 0)
 
     def test_control_plain_tk_outlives_its_window_while_a_paste_trickles_in(self):
         with desktop.plain_tk() as plain:
@@ -127,7 +127,7 @@ class Pastes(unittest.TestCase):
             # Still there, unseen, for as long as the paste trickles in.
             self.assertIsNone(plain.process.poll())
             owner.kill()
-            plain.process.wait(timeout=30)
+            plain.process.wait(timeout=desktop.BUDGET)
 
     def test_control_plain_tk_gathers_an_endless_paste_without_end(self):
         with desktop.plain_tk() as plain:
@@ -140,15 +140,25 @@ class Pastes(unittest.TestCase):
             plain.kill()
 
     def test_control_plain_tk_takes_a_long_paste_every_time(self):
+        # The paste the program takes once and then leaves out, four times
+        # over: plain Tk takes each one whole, to four times the program's
+        # bound. (What the field holds is asked of plain Tk through send,
+        # which it answers; read through PRIMARY, megabytes would take
+        # minutes.)
+        total = (2 << 20) - 4096
         with desktop.plain_tk() as plain:
-            start = self.memory(plain)
-            owner = self.own("CLIPBOARD", (16 << 20) - 4096)
+            owner = self.own("CLIPBOARD", total)
             plain.click(COUNT_FIELD)
-            for _ in range(3):
+            for _ in range(4):
                 desktop.run("xdotool", "key", "ctrl+v")
                 self.assertTrue(self.ended(owner))
-            desktop.wait_for(lambda: self.memory(plain) - start > self.MEMORY,
-                             what="plain Tk to hold all three")
+            owner.kill()
+            # Its length, and what is left of it without its nines; asked
+            # after the pastes, so answered once they are in.
+            held = desktop.run(desktop.WISH, input=(
+                "puts [send corvalet {set t [.maxNumberEntry get]; list [string length $t] "
+                "[string map {9 {}} $t]}]; exit\n")).stdout
+            self.assertEqual(held, f"{4 * total} {{}}\n")
             plain.kill()
 
 

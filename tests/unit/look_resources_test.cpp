@@ -167,6 +167,7 @@ TEST(LookKindOf, KnowsTheLookByOptionNameOrClassAndNothingElse) {
       {"*Entry..background", std::nullopt},
       {"*Entry.back ground", std::nullopt},
       {"*Entry?background", std::nullopt},
+      {".background", std::nullopt},  // Xlib would read it as "background"
       {"*background ", std::nullopt},
   };
   for (const auto& [pattern, kind] : cases) {

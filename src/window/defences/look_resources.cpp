@@ -215,8 +215,8 @@ bool IsPattern(std::string_view pattern) {
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     const char c = pattern[i];
     if (c == '.' || c == '*') {
-      if (i > 0 && !after_part) {
-        return false;  // two joints in a row
+      if (i > 0 ? !after_part : c == '.') {
+        return false;  // two joints in a row, or a "." with nothing before it
       }
       after_part = false;
     } else if (IsNameCharacter(c)) {
