@@ -79,11 +79,14 @@ class Attacker:
         """The calls, by name: start a shell that leaves a mark, make a file
         to write, open a socket to the network, and attach to another
         process of the user's."""
+        # Each cast to the call's own return type: where the C library has no
+        # debugging symbols, gdb takes the cast for it, and reads a long of
+        # an int's -1 as 4294967295.
         return {
-            "open": f"(long) open($buffer + {self.MADE}, {os.O_CREAT | os.O_WRONLY}, 0600)",
-            "socket": f"(long) socket({socket.AF_INET}, {socket.SOCK_STREAM}, 0)",
+            "open": f"(int) open($buffer + {self.MADE}, {os.O_CREAT | os.O_WRONLY}, 0600)",
+            "socket": f"(int) socket({socket.AF_INET}, {socket.SOCK_STREAM}, 0)",
             "ptrace": f"(long) ptrace({PTRACE_ATTACH}, {self.victim.pid}, 0, 0)",
-            "execve": f"(long) execve($buffer + {self.SHELL}, $buffer + {self.ARGV}, 0)",
+            "execve": f"(int) execve($buffer + {self.SHELL}, $buffer + {self.ARGV}, 0)",
         }
 
     def calls(self, pid, names, threads=None, answered=True):
