@@ -39,6 +39,11 @@ class FakeWindow final : public AccessibleWindow {
   std::size_t Caret(AccessiblePart /*part*/) override { return caret; }
   void MoveCaret(AccessiblePart /*part*/, std::size_t position) override { caret = position; }
   std::optional<CharacterSpan> Selection(AccessiblePart /*part*/) override { return std::nullopt; }
+  // Each character ten pixels wide, from the part's corner.
+  ScreenBox CharacterPlace(AccessiblePart part, std::size_t position) override {
+    const ScreenBox place = Place(part);
+    return {place.x + 10 * static_cast<int>(position), place.y, 10, place.height};
+  }
   bool Insert(AccessiblePart part, std::size_t position, std::string_view utf8) override {
     std::u32string text;
     for (const gchar* c = utf8.data(); c < utf8.data() + utf8.size(); c = g_utf8_next_char(c)) {

@@ -12,14 +12,11 @@
 #include "window/accessibility/module/accessible_objects.h"
 #include "window/accessibility/module/accessible_window.h"
 #include "window/accessibility/module/glib_in_tcl.h"
+#include "window/accessibility/module/toolkit_util.h"
 
 namespace {
 
 corvalet::AccessibleTree* tree = nullptr;
-
-AtkObject* Root() { return tree->Root(); }
-const gchar* ToolkitName() { return "Tk"; }
-const gchar* ToolkitVersion() { return "8.6"; }
 
 }  // namespace
 
@@ -35,10 +32,7 @@ corvalet_start_accessibility(corvalet::AccessibleWindow* window, const char* bus
   }
   g_set_prgname("corvalet");
   tree = new corvalet::AccessibleTree(*window);  // NOLINT(*-owning-memory): for the program's life
-  auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
-  util->get_root = Root;
-  util->get_toolkit_name = ToolkitName;
-  util->get_toolkit_version = ToolkitVersion;
+  corvalet::ServeAtkUtil(*tree);
   if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
     return nullptr;
   }
