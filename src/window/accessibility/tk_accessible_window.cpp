@@ -449,14 +449,15 @@ bool TkAccessibleWindow::Delete(AccessiblePart part, CharacterSpan span) {
                    "");
 }
 
-// One press at a time, as a hand presses: it waits for the event loop, and
-// runs until its action is done, the box it opened closed; a press asked for
-// meanwhile is refused, so that no action starts inside another.
+// One press at a time, as a hand presses: it waits for the event loop, and a
+// press asked for meanwhile is refused; while a button's action runs, until
+// the box it opened is closed, only that box's button may be pressed, so
+// that no action starts inside another, even before its box is shown.
 bool TkAccessibleWindow::Press(AccessiblePart part) {
-  if (press_pending_ || !Reachable(part)) {
+  if (press_waiting_ || (action_running_ && !InBox(part)) || !Reachable(part)) {
     return false;
   }
-  press_pending_ = true;
+  press_waiting_ = true;
   // NOLINTNEXTLINE(*-owning-memory): freed when the press has run
   Tcl_DoWhenIdle(RunPress, new PendingPress{this, part});
   return true;
@@ -465,10 +466,16 @@ bool TkAccessibleWindow::Press(AccessiblePart part) {
 void TkAccessibleWindow::RunPress(ClientData data) {
   const std::unique_ptr<PendingPress> press(static_cast<PendingPress*>(data));
   TkAccessibleWindow& self = *press->window;
-  if (Tk_MainWindow(self.tcl_.interp()) != nullptr && self.Reachable(press->part)) {
-    self.tcl_.Call({Word(PathOf(press->part)), Word("invoke")}, "");
+  self.press_waiting_ = false;
+  if (Tk_MainWindow(self.tcl_.interp()) == nullptr || !self.Reachable(press->part)) {
+    return;
   }
-  self.press_pending_ = false;
+  const bool action = !InBox(press->part);
+  self.action_running_ = self.action_running_ || action;
+  self.tcl_.Call({Word(PathOf(press->part)), Word("invoke")}, "");
+  if (action) {
+    self.action_running_ = false;
+  }
 }
 
 }  // namespace corvalet

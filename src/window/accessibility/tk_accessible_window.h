@@ -67,9 +67,12 @@ class TkAccessibleWindow final : public AccessibleWindow {
   Interpreter& tcl_;
   WindowEvents* events_ = nullptr;
   bool refresh_pending_ = false;
-  // A press the bus asked for, waiting for the event loop or running; while
-  // there is one, no other is taken.
-  bool press_pending_ = false;
+  // A press the bus asked for that waits for the event loop; while there is
+  // one, no other is taken.
+  bool press_waiting_ = false;
+  // A button of the window pressed, whose action runs, and may wait for its
+  // box: meanwhile only the box's own button may be pressed.
+  bool action_running_ = false;
   bool box_shown_ = false;
   std::string focus_;
   std::array<std::size_t, 2> carets_{};
