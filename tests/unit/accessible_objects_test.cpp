@@ -200,6 +200,9 @@ TEST_F(AccessibleObjectsTest, EveryOffsetHasOneRunOfTheWholeText) {
   EXPECT_EQ(values["invisible"], "false");
 }
 
+// (The text at, before and after an offset: deprecated in ATK, and still
+// asked by the bridge.)
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 TEST_F(AccessibleObjectsTest, PiecesBesideAnOffsetStayWithinTheText) {
   window_.texts[AccessiblePart::kCount] = U"123";
   struct Case {
@@ -231,6 +234,7 @@ TEST_F(AccessibleObjectsTest, PiecesBesideAnOffsetStayWithinTheText) {
   EXPECT_EQ(std::vector<gint>({start, end}), std::vector<gint>({0, 3}));
   g_free(line);
 }
+G_GNUC_END_IGNORE_DEPRECATIONS
 
 TEST_F(AccessibleObjectsTest, TheCaretIsMovedOnlyWithinTheText) {
   window_.texts[AccessiblePart::kCount] = U"12";
