@@ -8,8 +8,8 @@
 #include <tk.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -396,7 +396,11 @@ ScreenBox TkAccessibleWindow::CharacterPlace(AccessiblePart part, std::size_t po
     }
     std::array<int, 4> values{};
     for (std::size_t i = 0; i < values.size(); ++i) {
-      values.at(i) = std::atoi(box.at(i).c_str());
+      const std::string& number = box.at(i);
+      if (std::from_chars(number.data(), number.data() + number.size(), values.at(i)).ec !=
+          std::errc()) {
+        return widget;
+      }
     }
     return {widget.x + values[0], widget.y + values[1], values[2], values[3]};
   }
