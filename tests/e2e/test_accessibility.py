@@ -16,6 +16,8 @@ import time
 import unittest
 import warnings
 
+from Xlib import X, display
+
 from desktop import (ALPHABET, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD, Corvalet, clipboard,
                      give_keys_to, round_trip, run, wait_for)
 
@@ -318,6 +320,12 @@ class OnTheBusTest(unittest.TestCase):
         def hear(event):
             heard.append((event.type, role(event.source), event.source.name))
 
+        # The focus elsewhere first, wherever the last window left it.
+        x = display.Display()
+        x.set_input_focus(X.NONE, X.RevertToNone, X.CurrentTime)
+        x.close()
+        wait_on_bus(lambda: not self.frame.getState().contains(pyatspi.STATE_ACTIVE),
+                    "the window inactive")
         kinds = ("window:activate", "focus:")
         pyatspi.Registry.registerEventListener(hear, *kinds)
         self.addCleanup(pyatspi.Registry.deregisterEventListener, hear, *kinds)

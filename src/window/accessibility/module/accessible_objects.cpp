@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -518,17 +519,20 @@ void GetRangeExtents(AtkText* object, gint start, gint end, AtkCoordType coords,
   rectangle->height = std::max(left.height, right.height);
 }
 
-// The character drawn at (x, y), or -1 where none is.
+// The character drawn at (x, y), or -1 where none is. (In 64 bits: any
+// point may be asked.)
 gint GetOffsetAtPoint(AtkText* object, gint x, gint y, AtkCoordType coords) {
   CorvaletAccessible* self = Of(object);
   const std::size_t size = TextOf(self).size();
   for (std::size_t at = 0; at < size; ++at) {
     const corvalet::ScreenBox place =
         PlaceFrom(self, self->window->CharacterPlace(self->part, at), coords);
-    if (x >= place.x && x < place.x + place.width && y >= place.y && y < place.y + place.height) {
+    const std::int64_t left = place.x;
+    const std::int64_t top = place.y;
+    if (x >= left && x < left + place.width && y >= top && y < top + place.height) {
       return static_cast<gint>(at);
     }
-    if (place.x >= x + place.width && place.width > 0) {
+    if (left > x) {
       break;
     }
   }
