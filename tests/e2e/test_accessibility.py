@@ -19,7 +19,7 @@ import warnings
 from Xlib import X, display
 
 from desktop import (ALPHABET, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD, Corvalet, clipboard,
-                     give_keys_to, round_trip, run, wait_for)
+                     give_keys_to, point_at, round_trip, run, wait_for)
 
 # (pyatspi and GLib are imported once the session bus is there: the client
 # finds its bus when first used.)
@@ -320,12 +320,18 @@ class OnTheBusTest(unittest.TestCase):
         def hear(event):
             heard.append((event.type, role(event.source), event.source.name))
 
-        # The focus elsewhere first, wherever the last window left it.
+        # The focus elsewhere first, wherever the last window left it: the
+        # pointer away from the window (whose entry gives it the focus while
+        # the focus follows the pointer), and no window focused.
+        point_at(1000, 700)
         x = display.Display()
         x.set_input_focus(X.NONE, X.RevertToNone, X.CurrentTime)
         x.close()
-        wait_on_bus(lambda: not self.frame.getState().contains(pyatspi.STATE_ACTIVE),
-                    "the window inactive")
+        def inactive():
+            self.frame.clearCache()  # (the client keeps states it has read)
+            return not self.frame.getState().contains(pyatspi.STATE_ACTIVE)
+
+        wait_on_bus(inactive, "the window inactive")
         kinds = ("window:activate", "focus:")
         pyatspi.Registry.registerEventListener(hear, *kinds)
         self.addCleanup(pyatspi.Registry.deregisterEventListener, hear, *kinds)
