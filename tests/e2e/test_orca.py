@@ -101,7 +101,7 @@ class Orca:
         self.runs += 1
         self.log = os.path.join(self.folder, f"orca-{self.runs}.log")
         self.process = subprocess.Popen(
-            ["orca", "--replace", f"--debug-file={self.log}"], env=self.env,
+            ["orca", f"--debug-file={self.log}"], env=self.env,
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def key_events(self):
