@@ -20,6 +20,9 @@ def box(window, kind, title, message):
     dialog = Gtk.MessageDialog(transient_for=window, modal=True, message_type=kind,
                                buttons=Gtk.ButtonsType.OK, text=message)
     dialog.set_title(title)
+    # No window manager gives it the focus under the tests' X server, as one
+    # would: it takes it once it is shown, as Tk's box does.
+    dialog.connect("map-event", lambda widget, _event: widget.get_window().focus(0))
     dialog.run()
     dialog.destroy()
 
