@@ -222,21 +222,23 @@ class OrcaTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        # Each part is ended even when a later one fails to start.
         warnings.filterwarnings("ignore", category=DeprecationWarning)
         bus_tests.setUpModule()
+        cls.addClassCleanup(bus_tests.tearDownModule)
         bus_tests.set_accessibility(True)
         cls.folder = tempfile.mkdtemp()
+        cls.addClassCleanup(cls.remove_folder)
         cls.speech = Speech(cls.folder)
+        cls.addClassCleanup(cls.speech.close)
         cls.orca = Orca(cls.folder, cls.speech)
+        cls.addClassCleanup(cls.orca.stop)
         cls.orca.start()
         # Orca is ready once it has said that it is.
         wait_for(lambda: cls.speech.said(), SPEECH_WAIT * 2, "Orca to start")
 
     @classmethod
-    def tearDownClass(cls):
-        cls.orca.stop()
-        cls.speech.close()
-        bus_tests.tearDownModule()
+    def remove_folder(cls):
         if os.environ.get("CORVALET_KEEP_ORCA_LOGS"):
             print(f"Orca's logs: {cls.folder}", file=sys.stderr)
         else:
