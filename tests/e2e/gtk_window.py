@@ -12,8 +12,12 @@ import gi
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gtk  # noqa: E402
 
+# The alphabet's characters of one byte in UTF-8, all but °, £ and §: GTK 3's
+# entry tells the screen reader that its text's one run of attributes ends a
+# character short for each character of two bytes, and Orca, which speaks a
+# text run by run, leaves out what lies past it.
 ALPHABET = ("<>abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-            "&~#{([-|_@)]°=+}£$%*/;,?!§.")
+            "&~#{([-|_@)]=+}$%*/;,?!.")
 
 
 def box(window, kind, title, message):
@@ -25,6 +29,8 @@ def box(window, kind, title, message):
     dialog.connect("map-event", lambda widget, _event: widget.get_window().focus(0))
     dialog.run()
     dialog.destroy()
+    # Nor the focus back to the window once it is closed, as one would.
+    window.get_window().focus(0)
 
 
 def main():

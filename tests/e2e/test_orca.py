@@ -1,40 +1,81 @@
 """The window as a blind user meets it: Orca, a real screen reader, in a
-private session, with the window driven by keys alone (XTEST), and what Orca
-says read from a speech-dispatcher whose one output module writes each
-message it is asked to speak to a file.
+private session, with the window driven by keys alone (XTEST). What Orca
+says is read from a speech-dispatcher whose one output module writes each
+message it is asked to speak to a file; what Orca heard and did, from its
+debug log, read as Orca writes it; where the focus is, from the
+accessibility bus.
 
-Each step runs on the program and on the same window built by GTK 3
-(gtk_window.py), whose accessibility is GTK's own: what Orca says of GTK's
-shows what a screen reader says of a toolkit that meets it well, and so that
-each expectation can be met.
+Each key is pressed once, and the step waits until Orca has heard it, has
+run the command it stands for, the focus is where the key sends it and
+Orca has said what it should: never for a set time, and never a key again.
 
-A screen reader's timing is its own, so this group is not part of ./test:
-scripts/orca-test runs it, again and again.
+The same walk runs on the same window built by GTK 3 (gtk_window.py), whose
+accessibility is GTK's own, and Orca must say the same of both at each
+step, but where the toolkits differ by design (said at each such step).
+
+Not part of ./test: scripts/orca-test runs it, again and again.
 """
 
+import codecs
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import tty
 import unittest
 import warnings
 
-from desktop import ALPHABET, HERE, Corvalet, clipboard, round_trip, run, wait_for
+from desktop import ALPHABET, HERE, Corvalet, clipboard, run, wait_for, windows_named
 
 import test_accessibility as bus_tests
 
-# What the module writes after each message, to tell messages apart.
+# What the output module writes after each message, to tell messages apart.
 MARK = "QQORCASAIDQQ"
 GTK_WINDOW = os.path.join(HERE, "gtk_window.py")
-# Orca's keys, in its desktop layout.
-WHERE_AM_I = "KP_Enter"
-FLAT_REVIEW_LINE = "KP_Up"
-SAY_ALL = "KP_Add"
-# Budget for Orca to say something: it waits for the bus, the bus for the
-# window, and the machine may be busy.
-SPEECH_WAIT = 60
+# Orca's commands on the keypad, in its desktop layout, by the keys that
+# stand for them and the names its log gives them.
+WHERE_AM_I = ("KP_Enter", "Perform the basic Where Am I operation")
+FLAT_REVIEW_LINE = ("KP_Up", "Speak the current flat review line")
+SAY_ALL = ("KP_Add", "Speak entire document")
+# How long any one state may take to come: a step takes well under a second
+# on an idle machine, and a few on a loaded one. It only bounds a wait that
+# fails: each wait ends as soon as its state is there.
+WAIT = 240
+# What Orca's log tells of a key that xdotool presses and releases, by X's
+# names: with Shift held, Tab is ISO_Left_Tab, and xdotool lets go of Shift
+# first.
+KEYS_HEARD = {"shift+Tab": {("PRESSED", "Shift_L"), ("PRESSED", "ISO_Left_Tab"),
+                            ("RELEASED", "Shift_L"), ("RELEASED", "Tab")}}
+# The widgets that Tab visits, in its order, in both windows: the buttons,
+# then the fields (Tk's order is the order the widgets are made in; GTK's
+# window sets the same chain).
+COUNT = ("text", 0)
+PASSWORD = ("text", 1)
+GENERATE = ("push button", "Generate")
+CLEAR = ("push button", "Clear")
+COPY = ("push button", "Copy")
+OK = ("push button", "OK")
+INSTRUCTION = "Indicate the number of characters you want in your password."
+
+
+def normal(text):
+    return " ".join(text.split()).lower()
+
+
+def in_order(text, phrases):
+    """Whether each of `phrases` is in `text`, each after the one before,
+    as words in any case."""
+    at = 0
+    text = normal(text)
+    for phrase in phrases:
+        found = text.find(normal(phrase), at)
+        if found < 0:
+            return False
+        at = found + len(normal(phrase))
+    return True
 
 
 class Speech:
@@ -48,7 +89,6 @@ class Speech:
         open(self.spoken, "w").close()
         with open(os.path.join(config, "modules", "file.conf"), "w") as module:
             module.write(f"GenericExecuteSynth \"printf '%s{MARK}' \\'$DATA\\' >> {self.spoken}\"\n"
-                         'GenericStripPunctChars ""\n'
                          'GenericLanguage "en" "en" "utf-8"\n'
                          'AddVoice "en" "MALE1" "file"\n'
                          'DefaultVoice "MALE1"\n')
@@ -68,7 +108,7 @@ class Speech:
             ["speech-dispatcher", "-s", "-t", "0", "-C", config, "-S", self.socket,
              "-c", "unix_socket", "-L", folder, "-P", os.path.join(folder, "speechd.pid")],
             env=dict(os.environ, HOME=home), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: os.path.exists(self.socket), SPEECH_WAIT, "speech-dispatcher")
+        wait_for(lambda: os.path.exists(self.socket), WAIT, "speech-dispatcher")
         self.address = f"unix_socket:{self.socket}"
 
     def said(self):
@@ -80,7 +120,74 @@ class Speech:
 
     def close(self):
         self.process.kill()
-        self.process.wait(timeout=10)
+        self.process.wait(timeout=WAIT)
+
+
+class OrcaLog:
+    """Orca's debug log, read as Orca writes it. Orca writes it through a
+    Python file, which holds what is written until a few kilobytes have
+    gathered, except on a terminal, where each line goes out whole as it
+    ends; so the log Orca is given is a pseudo-terminal, whose other end a
+    thread of the test reads, and copies to `copy`."""
+
+    def __init__(self, copy):
+        self._master, self._slave = os.openpty()
+        tty.setraw(self._slave)  # each byte as written, no carriage return added
+        self.path = os.ttyname(self._slave)
+        self._copy = open(copy, "wb")
+        self._decoder = codecs.getincrementaldecoder("utf-8")(errors="replace")
+        self._text = ""
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+
+    def _read(self):
+        while True:
+            try:
+                data = os.read(self._master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            self._copy.write(data)
+            with self._lock:
+                self._text += self._decoder.decode(data)
+
+    def text(self, since=0):
+        with self._lock:
+            return self._text[since:]
+
+    def mark(self):
+        return len(self.text())
+
+    def keys(self, since):
+        """The keys Orca has heard since `since`: (pressed or released,
+        the key's name), in order."""
+        return re.findall(r"KEYBOARD_EVENT:\s+type=ATSPI_KEY_(PRESSED|RELEASED)_EVENT"
+                          r".*?keyval_name=\((.*?)\)", self.text(since), re.DOTALL)
+
+    def spoken(self, since=0):
+        """What Orca has asked speech-dispatcher to say since `since`, each
+        message whole, as it logs it before it is spoken (speech-dispatcher
+        drops what Orca interrupts before it is spoken: a key's echo, say,
+        cut short by what the key does)."""
+        return re.findall(r"SPEECH OUTPUT: '(.*)'\s*[\[{]", self.text(since))
+
+    def handled(self, command, since=0):
+        """How many times Orca has run its command of that description."""
+        return self.text(since).count(f"Handler is {command}\n")
+
+    def close(self):
+        """Once Orca has ended: waits until all it wrote has been read (a
+        line written after it, on the same terminal, is read after it),
+        and closes the terminal."""
+        end = f"\nEND OF ORCA'S LOG {self.path}\n"
+        os.write(self._slave, end.encode())
+        wait_for(lambda: end in self.text(), WAIT, "all of Orca's log")
+        os.close(self._slave)
+        os.close(self._master)
+        self._thread.join(timeout=WAIT)
+        self._copy.close()
 
 
 class Orca:
@@ -88,6 +195,7 @@ class Orca:
 
     def __init__(self, folder, speech):
         self.folder = folder
+        self.speech = speech
         self.home = os.path.join(folder, "home")
         os.makedirs(self.home, exist_ok=True)
         self.env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
@@ -95,119 +203,48 @@ class Orca:
                         SPEECHD_ADDRESS=speech.address, GSETTINGS_BACKEND="memory")
         self.env.pop("NO_AT_BRIDGE", None)
         self.process = None
+        self.log = None
         self.runs = 0
 
     def start(self):
+        """Starts Orca, and waits until it says it is on: by then it listens
+        to every key (its log says so before)."""
         self.runs += 1
-        self.log = os.path.join(self.folder, f"orca-{self.runs}.log")
+        heard = len(self.speech.said())
+        self.log = OrcaLog(os.path.join(self.folder, f"orca-{self.runs}.log"))
         self.process = subprocess.Popen(
-            ["orca", f"--debug-file={self.log}"], env=self.env,
+            ["orca", f"--debug-file={self.log.path}"], env=self.env,
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def key_events(self):
-        """How many key events Orca has heard in this run."""
-        try:
-            with open(self.log, encoding="utf-8", errors="replace") as log:
-                return len(re.findall(r"KEYBOARD_EVENT:", log.read()))
-        except FileNotFoundError:
-            return 0
-
-    def handled(self, command):
-        """How many times Orca has run its command of that description in
-        this run."""
-        try:
-            with open(self.log, encoding="utf-8", errors="replace") as log:
-                return log.read().count(f"Handler is {command}")
-        except FileNotFoundError:
-            return 0
+        wait_for(lambda: in_order(" / ".join(self.speech.said()[heard:]), ["Screen reader on"]),
+                 WAIT, "Orca to say it is on")
 
     def stop(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(timeout=10)
+        """Ends Orca as a signal does, and waits until it has and its log is
+        read whole."""
+        if self.process is not None:
+            if self.process.poll() is None:
+                self.process.terminate()
+                try:
+                    self.process.wait(timeout=WAIT)
+                except subprocess.TimeoutExpired:
+                    self.process.kill()
+                    self.process.wait(timeout=WAIT)
+            self.log.close()
         self.process = None
 
 
-def key(*keys):
-    run("xdotool", "key", "--delay", "60", *keys)
-
-
-def normal(text):
-    return " ".join(text.split()).lower()
-
-
-class Reader:
-    """One window, with the screen reader and a client of the bus beside it
-    to see where the focus is."""
-
-    def __init__(self, test, speech, orca, app):
-        self.test, self.speech, self.orca, self.app = test, speech, orca, app
-        self.application = bus_tests.application_of(app.process)
-        self.heard = len(speech.said())
-
-    def new_speech(self):
-        said = self.speech.said()
-        return said[self.heard:]
-
-    def hear(self, *wanted, what=None):
-        """Waits until Orca has said, since the last step, each of `wanted`
-        (as words, in any case); returns all it said."""
-        def heard():
-            text = normal(" / ".join(self.new_speech()))
-            return text if all(normal(w) in text for w in wanted) else None
-        try:
-            text = wait_for(heard, SPEECH_WAIT, what or f"Orca to say {wanted}")
-        except AssertionError:
-            raise AssertionError(f"Orca said {self.new_speech()}, not {wanted}") from None
-        return text
-
-    def step(self):
-        self.heard = len(self.speech.said())
-
-    def focused(self):
-        found = []
-
-        def walk(accessible):
-            try:
-                if accessible.getState().contains(bus_tests.pyatspi.STATE_FOCUSED):
-                    found.append(accessible)
-                for child in accessible:
-                    walk(child)
-            except Exception:  # gone meanwhile
-                pass
-
-        # (The client's cache of states follows only the events it listens
-        # to.)
-        self.application.clearCache()
+def application_of(process):
+    """The window's application on the accessibility bus, by its process."""
+    def found():
         bus_tests.pump()
-        for window in self.application:
-            walk(window)
-        return found[0] if found else None
-
-    def tab_to(self, name=None, role=None):
-        """Presses Tab until the focus is on the widget called `name` (or of
-        `role`), at most a round of the window."""
-        for _ in range(7):
-            self.step()
-            key("Tab")
-            def there():
-                focus = self.focused()
-                if focus is None:
-                    return None
-                if name is not None and focus.name == name:
-                    return focus
-                if role is not None and bus_tests.role(focus) == role:
-                    return focus
-                return None
+        for app in bus_tests.pyatspi.Registry.getDesktop(0):
             try:
-                return wait_for(there, 10, f"the focus on {name or role}")
-            except AssertionError:
+                if app is not None and app.get_process_id() == process.pid:
+                    return app
+            except bus_tests.GLib.Error:
                 continue
-        raise AssertionError(f"Tab never reached {name or role}")
+        return None
+    return wait_for(found, WAIT, "the window on the accessibility bus")
 
 
 def give_focus(window):
@@ -216,9 +253,207 @@ def give_focus(window):
     run("xdotool", "windowfocus", "--sync", str(window))
 
 
+class Walk:
+    """One window walked through by keys alone, with Orca, its log and a
+    client of the bus beside it. What Orca says at each step is kept, by
+    the step's name, in `said`."""
+
+    def __init__(self, test, toolkit, app):
+        self.test, self.toolkit, self.app = test, toolkit, app
+        self.speech, self.orca = test.speech, test.orca
+        self.application = application_of(app.process)
+        self.said = {}
+        self.password = None
+
+    def parts(self):
+        """Every widget of the window and of its box, by the name of the
+        test's own for it: (role, name), and for a field (text, its place
+        among the fields)."""
+        found = {}
+        fields = []
+
+        def walk(accessible):
+            try:
+                role = bus_tests.role(accessible)
+                if role == "text":
+                    fields.append(accessible)
+                elif role == "push button":
+                    found[(role, accessible.name)] = accessible
+                for child in accessible:
+                    walk(child)
+            except Exception:  # gone meanwhile
+                pass
+
+        self.application.clearCache()
+        bus_tests.pump()
+        for window in self.application:
+            walk(window)
+        found.update({("text", i): field for i, field in enumerate(fields)})
+        return found
+
+    def focused(self):
+        """The widget that the bus says has the focus, by its name in
+        parts(), or None."""
+        for name, part in self.parts().items():
+            try:
+                if part.getState().contains(bus_tests.pyatspi.STATE_FOCUSED):
+                    return name
+            except Exception:  # gone meanwhile
+                continue
+        return None
+
+    def text(self, field):
+        part = wait_for(lambda: self.parts().get(field), WAIT, f"the field {field}")
+        return bus_tests.text_of(part)
+
+    def new_speech(self, since):
+        return self.speech.said()[since:]
+
+    def step(self, name, key=None, *, do=None, says=(), focus=None, command=None, then=None):
+        """Presses `key` once (or does `do` instead), and waits until Orca
+        has heard it pressed and released and has run `command`, the focus
+        is on `focus`, `then` gives a true value, and Orca has said each of
+        `says` in order; keeps all Orca asked to say meanwhile (its log's
+        record, whole) under `name`, and returns what `then` gave.
+
+        `says` are what Orca says last of the step, which nothing
+        interrupts: a key's echo, which the key's effect may cut short,
+        is waited for only where the key has no other."""
+        heard = len(self.speech.said())
+        log = self.orca.log
+        mark = log.mark()
+        if do is not None:
+            do()
+        if key is not None:
+            run("xdotool", "key", key)
+            logged = KEYS_HEARD.get(key, {("PRESSED", key), ("RELEASED", key)})
+            wait_for(lambda: logged <= set(self.orca.log.keys(mark)), WAIT,
+                     f"Orca to hear {key} ({name})")
+        if command is not None:
+            wait_for(lambda: self.orca.log.handled(command, mark), WAIT,
+                     f"Orca to run '{command}' ({name})")
+        if focus is not None:
+            try:
+                wait_for(lambda: self.focused() == focus, WAIT, f"the focus on {focus} ({name})")
+            except AssertionError:
+                raise AssertionError(f"{name}: the focus is on {self.focused()}, not {focus}") \
+                    from None
+        result = wait_for(then, WAIT, name) if then is not None else None
+        try:
+            wait_for(lambda: in_order(" / ".join(self.new_speech(heard)), says), WAIT,
+                     f"Orca to say {says}")
+        except AssertionError:
+            raise AssertionError(f"{name}: Orca said {self.new_speech(heard)}, not {says}") \
+                from None
+        # (Orca started again writes a new log.)
+        self.said[name] = log.spoken(mark) if log is self.orca.log else self.orca.log.spoken()
+        return result
+
+    def tab(self, name, to, *says, back=False):
+        """Tab (or Shift+Tab), once, to the widget `to`, which Orca names."""
+        return self.step(name, "shift+Tab" if back else "Tab", focus=to, says=says)
+
+    def box(self, name, title, message, back_to):
+        """Space on the focused button opens a box: Orca says its title (the
+        program's; GTK's box goes by its kind), its message and its button,
+        which has the focus. Return closes it, and the focus is back where it
+        was."""
+        titled = (title,) if self.toolkit == "program" else ()
+        self.step(f"{name}: its box", "space", focus=OK, says=(*titled, message, "OK push button"))
+        self.step(f"{name}: its box closed", "Return", focus=back_to,
+                  says=(f"{back_to[1]} push button",))
+
+    def walk(self):
+        """The whole round, as a blind user goes through it."""
+        gtk = self.toolkit == "gtk"
+        # The window opens and takes the focus: Orca names it. GTK gives
+        # the first widget of its chain the focus as it shows the window,
+        # and Orca names it too; Tk gives no widget the focus before the
+        # first Tab. (The step differs by design.)
+        if gtk:
+            self.step("the window opens", do=lambda: give_focus(self.app.window), focus=GENERATE, says=("Corvalet frame", "Generate push button"))
+        else:
+            self.step("the window opens", do=lambda: give_focus(self.app.window), says=("Corvalet frame",))
+            self.tab("the first Tab", GENERATE, "Generate push button")
+
+        # A round of Tab from Generate: each button by its name, the count
+        # by its label, and 16 typed in it, each key echoed.
+        self.tab("Tab to Clear", CLEAR, "Clear push button")
+        self.tab("Tab to Copy", COPY, "Copy push button")
+        self.tab("Tab to the count", COUNT, INSTRUCTION, "text")
+        self.step("1 typed", "1", says=("1",), then=lambda: self.text(COUNT) == "1")
+        self.step("6 typed", "6", says=("6",), then=lambda: self.text(COUNT) == "16")
+        self.tab("Tab to the password", PASSWORD, "text")
+        self.tab("Tab back to Generate", GENERATE, "Generate push button")
+
+        # Generate: a password of 16 characters, which Orca says once its
+        # field has the focus.
+        self.password = self.step("Generate", "space", says=("space",),
+                                  then=lambda: self.text(PASSWORD) or None)
+        self.test.assertEqual(len(self.password), 16)
+        self.test.assertLessEqual(set(self.password), ALPHABET)
+        self.tab("Shift+Tab to the password", PASSWORD, "text", self.password, "selected",
+                 back=True)
+
+        # Where Am I, flat review and Say All: Orca's commands, which take
+        # their keys, so that none reaches the field, whose text is selected
+        # and would be replaced by what a key types (KP_Add's "+"). Say All
+        # reads from the caret, which Tab left at the end: nothing but the
+        # key's echo.
+        for (key, command), says in ((WHERE_AM_I, (self.password,)),
+                                     (FLAT_REVIEW_LINE, (self.password,)), (SAY_ALL, ())):
+            self.step(command, key, command=command, says=says)
+            self.test.assertEqual(self.text(PASSWORD), self.password, command)
+
+        # Copy, and its box; the clipboard holds the password.
+        self.tab("Shift+Tab to the count", COUNT, INSTRUCTION, "text", "16", back=True)
+        self.tab("Shift+Tab to Copy", COPY, "Copy push button", back=True)
+        self.box("Copy", "Password Copied!", "Your password has been copied to your clipboard.",
+                 COPY)
+        self.test.assertEqual(clipboard(), self.password)
+
+        # Clear empties both fields.
+        self.tab("Shift+Tab to Clear", CLEAR, "Clear push button", back=True)
+        self.step("Clear", "space", says=("space",),
+                  then=lambda: self.text(COUNT) == "" and self.text(PASSWORD) == "")
+
+        # Both error boxes.
+        self.tab("Shift+Tab to Generate", GENERATE, "Generate push button", back=True)
+        self.box("Generate with no count", "Values Error", "Please enter a number of characters.",
+                 GENERATE)
+        self.tab("Tab to Clear again", CLEAR, "Clear push button")
+        self.tab("Tab to Copy again", COPY, "Copy push button")
+        self.box("Copy with no password", "Copy Error", "Please generate a password to copy it.",
+                 COPY)
+
+        # Orca stopped and started again while the window runs: it finds
+        # the window and the focus in it, names them, and hears its keys.
+        self.orca.stop()
+        self.step("Orca started again", do=self.orca.start,
+                  says=("Screen reader on", "Corvalet frame", "Copy push button"))
+        self.tab("Tab once Orca is back", COUNT, INSTRUCTION, "text")
+
+    def spoken(self, step):
+        """What Orca asked to say at `step`, as one text, the password
+        written as <password>."""
+        text = normal(" / ".join(self.said[step]))
+        if self.password:
+            text = text.replace(self.password.lower(), "<password>")
+        return text
+
+
+# The steps at which the toolkits differ by design, and how.
+DIFFERENT = {
+    "the window opens": "GTK gives the first widget the focus as it shows the window",
+    "Copy: its box": "GTK's box is named by its kind, the program's by its title",
+    "Generate with no count: its box": "GTK's box is named by its kind",
+    "Copy with no password: its box": "GTK's box is named by its kind",
+}
+
+
 class OrcaTest(unittest.TestCase):
-    """What Orca says and does, step by step, on the program and on GTK's
-    window of the same widgets."""
+    """What Orca says and does, step by step, on GTK's window of the same
+    widgets and on the program."""
 
     @classmethod
     def setUpClass(cls):
@@ -234,8 +469,6 @@ class OrcaTest(unittest.TestCase):
         cls.orca = Orca(cls.folder, cls.speech)
         cls.addClassCleanup(cls.orca.stop)
         cls.orca.start()
-        # Orca is ready once it has said that it is.
-        wait_for(lambda: cls.speech.said(), SPEECH_WAIT * 2, "Orca to start")
 
     @classmethod
     def remove_folder(cls):
@@ -244,125 +477,43 @@ class OrcaTest(unittest.TestCase):
         else:
             shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def walk_through(self, program):
-        """The whole round, as a blind user goes through it."""
-        from desktop import windows_named
-        before = self.orca.key_events()
-        handled = {handler: self.orca.handled(handler) for handler in (
-            "Perform the basic Where Am I operation", "Speak the current flat review line",
-            "Speak entire document")}
-        if program == "gtk":
+    def open(self, toolkit):
+        if toolkit == "gtk":
             app = Corvalet(program="/usr/bin/python3", args=[GTK_WINDOW])
             self.addCleanup(app.kill)
-            app.window = wait_for(lambda: (windows_named("Corvalet") or [None])[0], 30,
+            app.window = wait_for(lambda: (windows_named("Corvalet") or [None])[0], WAIT,
                                   "GTK's window")
-            # GTK's window has handled what came before once its
-            # accessible answers.
-            app.settled = lambda: bus_tests.pump()
         else:
             app = Corvalet()
             self.addCleanup(app.kill)
             app.wait_for_window()
-            app.settled = lambda: round_trip(app.window)
-        reader = Reader(self, self.speech, self.orca, app)
-        give_focus(app.window)
-        # The window opens: Orca names it.
-        reader.hear("Corvalet", what="Orca to name the window as it opens")
+        return app
 
-        # A round of Tab: each button by its name, the count by its label.
-        reader.tab_to("Generate")
-        reader.hear("Generate", "button")
-        count = reader.tab_to(role="text")
-        reader.hear("Indicate the number of characters you want in your password")
-
-        # Typing 16: Orca echoes each key, and the field holds it.
-        reader.step()
-        key("1", "6")
-        reader.hear("1", "6", what="Orca to echo the keys typed")
-        wait_for(lambda: bus_tests.text_of(count) == "16", 30, "16 in the count field")
-        self.assertGreater(self.orca.key_events(), before)
-
-        # Generate: a password of 16 characters.
-        generate = reader.tab_to("Generate")
-        reader.step()
-        key("space")
-        output = [part for part in generate.parent if bus_tests.role(part) == "text"][1]
-        password = wait_for(lambda: bus_tests.text_of(output) or None, 30, "a password")
-        self.assertEqual(len(password), 16)
-        self.assertLessEqual(set(password), ALPHABET)
-
-        # The output field takes the focus: Orca says the password.
-        for _ in range(7):
-            if reader.focused() is not None and reader.focused() == output:
-                break
-            reader.tab_to(role="text")
-        self.assertEqual(reader.focused(), output)
-        reader.hear(password, what="Orca to say the password on focus")
-
-        # Where Am I, flat review and Say All: Orca's commands, which take
-        # their keys and leave the field as it was.
-        # (Say All reads from the caret, which Tab left at the end: it says
-        # nothing more than the key's echo, for GTK's window too.)
-        commands = ((WHERE_AM_I, "Perform the basic Where Am I operation", password),
-                    (FLAT_REVIEW_LINE, "Speak the current flat review line", password),
-                    (SAY_ALL, "Speak entire document", "plus"))
-        for command, _, said in commands:
-            with self.subTest(command=command):
-                reader.step()
-                key(command)
-                reader.hear(said)
-                app.settled()
-                self.assertEqual(bus_tests.text_of(output), password)
-
-        # Copy, and its box: the title and the message.
-        reader.tab_to("Copy")
-        reader.step()
-        key("space")
-        # (GTK's box is named by its kind, "Information" or "Error", and
-        # not by its title; the program's by its title.)
-        titled = (lambda title: (title,)) if program != "gtk" else (lambda title: ())
-        reader.hear(*titled("Password Copied!"), "Your password has been copied to your clipboard.")
-        self.assertEqual(clipboard(), password)
-        reader.step()
-        key("Return")
-        reader.hear("Copy", what="the focus back on Copy once the box closes")
-
-        # Clear empties both fields.
-        reader.tab_to("Clear")
-        key("space")
-        wait_for(lambda: bus_tests.text_of(output) == "" and bus_tests.text_of(count) == "", 30,
-                 "both fields empty")
-
-        # Both error boxes.
-        reader.tab_to("Generate")
-        reader.step()
-        key("space")
-        reader.hear(*titled("Values Error"), "Please enter a number of characters.")
-        key("Return")
-        reader.tab_to("Copy")
-        reader.step()
-        key("space")
-        reader.hear(*titled("Copy Error"), "Please generate a password to copy it.")
-        key("Return")
-        reader.hear("Copy")
-
-        # Orca stopped and started again while the window runs: it finds the
-        # window and hears its keys. (Its log, now whole, tells which
-        # commands it ran.)
-        self.orca.stop()
-        for _, handler, _ in commands:
-            self.assertGreater(self.orca.handled(handler), handled[handler], handler)
-        self.orca.start()
-        reader.step()
-        wait_for(lambda: reader.new_speech(), SPEECH_WAIT * 2, "Orca to start again")
-        reader.tab_to("Generate")
-        reader.hear("Generate")
-
-    def test_orca_with_gtk_the_control(self):
-        self.walk_through("gtk")
-
-    def test_orca_with_the_program(self):
-        self.walk_through("program")
+    def test_orca_says_of_the_window_what_it_says_of_gtks(self):
+        walks = {}
+        for toolkit in ("gtk", "program"):
+            with self.subTest(window=toolkit):
+                app = self.open(toolkit)
+                try:
+                    walk = Walk(self, toolkit, app)
+                    walk.walk()
+                    walks[toolkit] = walk
+                    if toolkit == "program":
+                        self.assertEqual(app.error_lines(), [])
+                finally:
+                    app.kill()
+                    if self.orca.process is None:  # stopped when the walk failed
+                        self.orca.start()
+        gtk, program = walks.get("gtk"), walks.get("program")
+        if gtk is None or program is None:
+            return
+        # Both walks went through the same steps, but the program's first
+        # Tab, which GTK's window needs not.
+        self.assertEqual(set(program.said) - {"the first Tab"}, set(gtk.said))
+        for step in gtk.said:
+            if step not in DIFFERENT:
+                with self.subTest(step=step):
+                    self.assertEqual(program.spoken(step), gtk.spoken(step))
 
 
 if __name__ == "__main__":
