@@ -11,12 +11,15 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkgconf tcl8.6-dev tcl-dev tk8.6-dev libx1
 # and the Img package's ICO reader, for the same window as plain Tk builds
 # it; and what builds the Debian package from the tree git lists, and checks
 # it; and a session bus with the accessibility bus and a screen reader's
-# client of it; and, for scripts/orca-test, a screen reader whose speech
-# goes to a file, and GTK 3 for the same window as GTK builds it.
+# client of it, with GTK 3 for the same window as GTK builds it.
 TEST_PACKAGES=(clang libclang-rt-dev googletest libgtest-dev xvfb xdotool xclip x11-utils
   python3 python3-xlib tk8.6 libtk-img build-essential debhelper git desktop-file-utils appstream man-db lintian
-  dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca speech-dispatcher
-  speech-dispatcher-audio-plugins python3-gi gir1.2-gtk-3.0)
+  dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi gir1.2-gtk-3.0)
+# What scripts/orca-test needs besides, and nothing else does: a screen
+# reader; speech-dispatcher, whose generic output module the test has write
+# what it is given to a file, and its audio plugins, whose libao output plays
+# through libao's null driver; and stress-ng, for the load beside it.
+ORCA_PACKAGES=(orca speech-dispatcher speech-dispatcher-audio-plugins stress-ng)
 # What the benchmarks need: Google Benchmark, Xlib with XTEST and DAMAGE for
 # timing the window from outside, and wish for the floor; a session bus with
 # the accessibility bus and its client, for the window with a screen reader.
