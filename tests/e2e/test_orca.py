@@ -435,8 +435,14 @@ class Walk:
 
     def spoken(self, step):
         """What Orca asked to say at `step`, as one text, the password
-        written as <password>."""
-        text = normal(" / ".join(self.said[step]))
+        written as <password>. GTK's entry lets its selection go as it
+        loses the focus, where Tk's keeps it, and Orca says so ("text
+        unselected") when it hears of it before it hears that the focus
+        moved, as it may or may not: that is left out."""
+        said = self.said[step]
+        if self.toolkit == "gtk":
+            said = [message for message in said if not normal(message).endswith("unselected.")]
+        text = normal(" / ".join(said))
         if self.password:
             text = text.replace(self.password.lower(), "<password>")
         return text
