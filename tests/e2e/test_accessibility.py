@@ -18,7 +18,7 @@ import warnings
 
 from Xlib import X, display
 
-from desktop import (ALPHABET, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD, Corvalet, clipboard,
+from desktop import (ALPHABET, COUNT_FIELD, GENERATE_BUTTON, HERE, OUTPUT_FIELD, Corvalet, clipboard,
                      give_keys_to, point_at, round_trip, run, wait_for)
 
 # (pyatspi and GLib are imported once the session bus is there: the client
@@ -160,6 +160,34 @@ def press(accessible):
     action = accessible.queryAction()
     assert [action.getName(i) for i in range(action.nActions)] == ["click"]
     action.doAction(0)
+
+
+# The same window as GTK 3 builds it (see gtk_window.py).
+GTK_WINDOW = os.path.join(HERE, "gtk_window.py")
+
+# Ranges that end before they begin, or are empty, or start before the text.
+WRONG_RANGES = ((5, 2), (3, 3), (-1, 5), (2**31 - 1, -2**31))
+
+
+def ask_wrong_ranges(accessible):
+    """Asks where each of WRONG_RANGES of `accessible`'s text is drawn, as
+    any client of the bus may; what it answers does not matter."""
+    text = accessible.queryText()
+    for start, end in WRONG_RANGES:
+        try:
+            text.getRangeExtents(start, end, pyatspi.DESKTOP_COORDS)
+        except GLib.Error:
+            pass  # refused: as good as an answer
+
+
+def texts_of(accessible):
+    """The text fields under `accessible`, in order."""
+    found = []
+    for child in accessible:
+        if role(child) == "text":
+            found.append(child)
+        found.extend(texts_of(child))
+    return found
 
 
 WINDOW = [("label", "Made by the Corvalet developers"), ("push button", "Generate"),
@@ -392,6 +420,27 @@ class OnTheBusTest(unittest.TestCase):
                     self.assertTrue(x <= cx and cx + cw <= x + width + 1, (offset, cx, cw))
                     self.assertTrue(y <= cy and cy + ch <= y + height, (offset, cy, ch))
         self.assertEqual(len(password), 12)
+
+    def test_no_client_of_the_bus_writes_to_standard_error(self):
+        # ATK warns on standard error of a call it finds wrong, a range
+        # that ends before it begins say, and any client of the bus may ask
+        # one again and again. The control: GTK's window of the same
+        # widgets writes a warning for each.
+        gtk = Corvalet(program="/usr/bin/python3", args=[GTK_WINDOW])
+        self.addCleanup(gtk.kill)
+        gtk_entry = wait_on_bus(lambda: next(iter(texts_of(application_of(gtk.process))), None),
+                                "GTK's entry")
+        ask_wrong_ranges(gtk_entry)
+        warned = [line for line in gtk.error_lines() if "CRITICAL" in line]
+        self.assertEqual(len(warned), len(WRONG_RANGES), gtk.error_lines())
+
+        self.password.queryEditableText().setTextContents("0123456789")
+        for _ in range(50):
+            for part in (self.count, self.password, self.indication, self.credit):
+                ask_wrong_ranges(part)
+        round_trip(self.app.window)
+        lines = self.app.error_lines()
+        self.assertFalse(lines, f"{len(lines)} lines, from {lines[:2]}")
 
     def test_no_offset_from_the_bus_holds_the_window(self):
         # Each call of the text and editing interfaces with the largest and

@@ -12,6 +12,7 @@
 #include "window/accessibility/module/accessible_objects.h"
 #include "window/accessibility/module/accessible_window.h"
 #include "window/accessibility/module/glib_in_tcl.h"
+#include "window/accessibility/module/library_messages.h"
 #include "window/accessibility/module/toolkit_util.h"
 
 namespace {
@@ -25,6 +26,9 @@ corvalet_start_accessibility(corvalet::AccessibleWindow* window, const char* bus
   if (tree != nullptr || window == nullptr || bus_address == nullptr) {
     return nullptr;
   }
+  // Before any of GLib runs: what a client of the bus makes the libraries
+  // say stays off standard error.
+  corvalet::KeepLibraryMessagesQuiet();
   // The bridge joins the bus the session named, never the one a root window
   // property names, which any client of the display may set.
   if (setenv("AT_SPI_BUS_ADDRESS", bus_address, 1) != 0 || !corvalet::RunGlibInTcl()) {
