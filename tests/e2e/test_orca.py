@@ -370,10 +370,12 @@ class Walk:
         # the first widget of its chain the focus as it shows the window,
         # and Orca names it too; Tk gives no widget the focus before the
         # first Tab. (The step differs by design.)
+        opens = lambda: give_focus(self.app.window)  # noqa: E731
         if gtk:
-            self.step("the window opens", do=lambda: give_focus(self.app.window), focus=GENERATE, says=("Corvalet frame", "Generate push button"))
+            self.step("the window opens", do=opens, focus=GENERATE,
+                      says=("Corvalet frame", "Generate push button"))
         else:
-            self.step("the window opens", do=lambda: give_focus(self.app.window), says=("Corvalet frame",))
+            self.step("the window opens", do=opens, says=("Corvalet frame",))
             self.tab("the first Tab", GENERATE, "Generate push button")
 
         # A round of Tab from Generate: each button by its name, the count
@@ -399,7 +401,8 @@ class Walk:
         # their keys, so that none reaches the field, whose text is selected
         # and would be replaced by what a key types (KP_Add's "+"). Say All
         # reads from the caret, which Tab left at the end: nothing but the
-        # key's echo.
+        # key's echo. (Once Orca has heard a key's release, the window has
+        # done with its press: it asks the reader of each in turn.)
         for (key, command), says in ((WHERE_AM_I, (self.password,)),
                                      (FLAT_REVIEW_LINE, (self.password,)), (SAY_ALL, ())):
             self.step(command, key, command=command, says=says)
