@@ -20,6 +20,7 @@ import codecs
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -190,6 +191,15 @@ class OrcaLog:
         self._copy.close()
 
 
+# Orca will not start while another Orca of the user's runs, in any session
+# (it looks for one by its name among the system's processes): each is run
+# in a process namespace of its own, where it is the only process, so that
+# another test's, or the user's own, never stops it. (An unprivileged user
+# makes a user namespace for it, in which it keeps its own user.)
+ALONE = ["unshare", "--pid", "--fork", "--mount-proc",
+         *([] if os.getuid() == 0 else ["--user", "--map-current-user"])]
+
+
 class Orca:
     """Orca, started as a user starts it, with settings of its own."""
 
@@ -198,11 +208,13 @@ class Orca:
         self.speech = speech
         self.home = os.path.join(folder, "home")
         os.makedirs(self.home, exist_ok=True)
-        self.env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+        self.env = dict(os.environ, HOME=self.home,
+                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                         XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
                         SPEECHD_ADDRESS=speech.address, GSETTINGS_BACKEND="memory")
         self.env.pop("NO_AT_BRIDGE", None)
         self.process = None
+        self.orca = None
         self.log = None
         self.runs = 0
 
@@ -213,21 +225,30 @@ class Orca:
         heard = len(self.speech.said())
         self.log = OrcaLog(os.path.join(self.folder, f"orca-{self.runs}.log"))
         self.process = subprocess.Popen(
-            ["orca", f"--debug-file={self.log.path}"], env=self.env,
+            [*ALONE, "orca", f"--debug-file={self.log.path}"], env=self.env,
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Orca itself, which unshare starts and waits for.
+        self.orca = wait_for(self._child, WAIT, "unshare to start Orca")
         wait_for(lambda: in_order(" / ".join(self.speech.said()[heard:]), ["Screen reader on"]),
                  WAIT, "Orca to say it is on")
+
+    def _child(self):
+        try:
+            with open(f"/proc/{self.process.pid}/task/{self.process.pid}/children") as children:
+                return int(children.read().split()[0])
+        except (OSError, IndexError, ValueError):
+            return None
 
     def stop(self):
         """Ends Orca as a signal does, and waits until it has and its log is
         read whole."""
         if self.process is not None:
             if self.process.poll() is None:
-                self.process.terminate()
+                os.kill(self.orca, signal.SIGTERM)
                 try:
                     self.process.wait(timeout=WAIT)
                 except subprocess.TimeoutExpired:
-                    self.process.kill()
+                    os.kill(self.orca, signal.SIGKILL)
                     self.process.wait(timeout=WAIT)
             self.log.close()
         self.process = None
