@@ -208,10 +208,13 @@ class Orca:
         self.speech = speech
         self.home = os.path.join(folder, "home")
         os.makedirs(self.home, exist_ok=True)
-        self.env = dict(os.environ, HOME=self.home,
-                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+        config = os.path.join(self.home, ".config")
+        self.env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=config,
                         XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
-                        SPEECHD_ADDRESS=speech.address, GSETTINGS_BACKEND="memory")
+                        SPEECHD_ADDRESS=speech.address, GSETTINGS_BACKEND="keyfile")
+        # Orca's desktop settings, in GLib's file of them, which it watches.
+        self.settings = os.path.join(config, "glib-2.0", "settings", "keyfile")
+        os.makedirs(os.path.dirname(self.settings))
         self.env.pop("NO_AT_BRIDGE", None)
         self.process = None
         self.orca = None
@@ -223,6 +226,7 @@ class Orca:
         to every key (its log says so before)."""
         self.runs += 1
         heard = len(self.speech.said())
+        self.switch(True)
         self.log = OrcaLog(os.path.join(self.folder, f"orca-{self.runs}.log"))
         self.process = subprocess.Popen(
             [*ALONE, "orca", f"--debug-file={self.log.path}"], env=self.env,
@@ -239,19 +243,35 @@ class Orca:
         except (OSError, IndexError, ValueError):
             return None
 
+    def switch(self, on):
+        """The desktop's switch of the screen reader, as GNOME's settings
+        turn it: Orca ends itself once it is turned off."""
+        written = self.settings + ".new"
+        with open(written, "w") as settings:
+            settings.write("[org/gnome/desktop/a11y/applications]\n"
+                           f"screen-reader-enabled={'true' if on else 'false'}\n")
+        os.replace(written, self.settings)
+
     def stop(self):
-        """Ends Orca as a signal does, and waits until it has and its log is
-        read whole."""
+        """Turns Orca off with the desktop's switch, and waits until it has
+        ended and its log is read whole. (Orca runs its handler of a signal
+        only once an event has it run Python again, which may never come
+        once the window is gone.) What the switch could not end, a signal
+        does, and the test fails."""
         if self.process is not None:
+            ended = True
             if self.process.poll() is None:
-                os.kill(self.orca, signal.SIGTERM)
+                self.switch(False)
                 try:
                     self.process.wait(timeout=WAIT)
                 except subprocess.TimeoutExpired:
                     os.kill(self.orca, signal.SIGKILL)
                     self.process.wait(timeout=WAIT)
+                    ended = False
             self.log.close()
-        self.process = None
+            self.process = None
+            if not ended:
+                raise AssertionError("the desktop's switch did not end Orca")
 
 
 def application_of(process):
@@ -366,8 +386,12 @@ class Walk:
         except AssertionError:
             raise AssertionError(f"{name}: Orca said {self.new_speech(heard)}, not {says}") \
                 from None
-        # (Orca started again writes a new log.)
-        self.said[name] = log.spoken(mark) if log is self.orca.log else self.orca.log.spoken()
+        # What Orca asked to say, from its log, which the test reads as Orca
+        # writes it but may not have read as far yet. (Orca started again
+        # writes a new log.)
+        logged = (lambda: log.spoken(mark)) if log is self.orca.log else self.orca.log.spoken
+        self.said[name] = wait_for(lambda: in_order(" / ".join(logged()), says) and logged(),
+                                   WAIT, f"Orca's log to tell it said {says}")
         return result
 
     def tab(self, name, to, *says, back=False):
@@ -450,8 +474,9 @@ class Walk:
         self.box("Copy with no password", "Copy Error", "Please generate a password to copy it.",
                  COPY)
 
-        # Orca stopped and started again while the window runs: it finds
-        # the window and the focus in it, names them, and hears its keys.
+        # Orca turned off with the desktop's switch and started again while
+        # the window runs: it finds the window and the focus in it, names
+        # them, and hears its keys.
         self.orca.stop()
         self.step("Orca started again", do=self.orca.start,
                   says=("Screen reader on", "Corvalet frame", "Copy push button"))
