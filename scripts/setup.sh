@@ -11,11 +11,17 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkgconf tcl8.6-dev tcl-dev tk8.6-dev libx1
 # and the Img package's ICO reader, for the same window as plain Tk builds
 # it; and what builds the Debian package from the tree git lists, and checks
 # it; and a session bus with the accessibility bus and a screen reader's
-# client of it; gdb, which plays code that got into the program; and Xcursor,
-# which Xlib loads for the pointer's theme, as on every desktop.
+# client of it, with GTK 3 for the same window as GTK builds it; gdb, which
+# plays code that got into the program; and Xcursor, which Xlib loads for the
+# pointer's theme, as on every desktop.
 TEST_PACKAGES=(clang libclang-rt-dev googletest libgtest-dev xvfb xdotool xclip x11-utils
   python3 python3-xlib tk8.6 libtk-img build-essential debhelper git desktop-file-utils appstream man-db lintian
-  dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 gdb libxcursor1)
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi gir1.2-gtk-3.0 gdb libxcursor1)
+# What scripts/orca-test needs besides, and nothing else does: a screen
+# reader; speech-dispatcher, whose generic output module the test has write
+# what it is given to a file, and its audio plugins, whose libao output plays
+# through libao's null driver; and stress-ng, for the load beside it.
+ORCA_PACKAGES=(orca speech-dispatcher speech-dispatcher-audio-plugins stress-ng)
 # What the benchmarks need: Google Benchmark, Xlib with XTEST and DAMAGE for
 # timing the window from outside, and wish for the floor; a session bus with
 # the accessibility bus and its client, for the window with a screen reader.

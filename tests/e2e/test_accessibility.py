@@ -12,11 +12,14 @@ import socket
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 import warnings
 
-from desktop import (ALPHABET, COUNT_FIELD, GENERATE_BUTTON, OUTPUT_FIELD, Corvalet, clipboard,
-                     give_keys_to, run, wait_for)
+from Xlib import X, display
+
+from desktop import (ALPHABET, COUNT_FIELD, GENERATE_BUTTON, HERE, OUTPUT_FIELD, Corvalet, clipboard,
+                     give_keys_to, point_at, round_trip, run, wait_for)
 
 # (pyatspi and GLib are imported once the session bus is there: the client
 # finds its bus when first used.)
@@ -159,6 +162,34 @@ def press(accessible):
     action.doAction(0)
 
 
+# The same window as GTK 3 builds it (see gtk_window.py).
+GTK_WINDOW = os.path.join(HERE, "gtk_window.py")
+
+# Ranges that end before they begin, or are empty, or start before the text.
+WRONG_RANGES = ((5, 2), (3, 3), (-1, 5), (2**31 - 1, -2**31))
+
+
+def ask_wrong_ranges(accessible):
+    """Asks where each of WRONG_RANGES of `accessible`'s text is drawn, as
+    any client of the bus may; what it answers does not matter."""
+    text = accessible.queryText()
+    for start, end in WRONG_RANGES:
+        try:
+            text.getRangeExtents(start, end, pyatspi.DESKTOP_COORDS)
+        except GLib.Error:
+            pass  # refused: as good as an answer
+
+
+def texts_of(accessible):
+    """The text fields under `accessible`, in order."""
+    found = []
+    for child in accessible:
+        if role(child) == "text":
+            found.append(child)
+        found.extend(texts_of(child))
+    return found
+
+
 WINDOW = [("label", "Made by the Corvalet developers"), ("push button", "Generate"),
           ("push button", "Clear"), ("push button", "Copy"),
           ("label", "Indicate the number of characters you want in your password."),
@@ -279,6 +310,232 @@ class OnTheBusTest(unittest.TestCase):
         self.assertEqual(self.app.boxes(), [])
         wait_on_bus(lambda: ("window:activate", "frame", "Corvalet") in heard,
                     "the window active again")
+
+    def test_every_key_goes_to_the_readers_listener_first_which_may_take_it(self):
+        # A screen reader's keystroke listener, as Orca's: it hears every
+        # key pressed and released, and takes "+" for itself.
+        heard = []
+
+        def listen(event):
+            heard.append((event.type, event.event_string, event.id, event.hw_code))
+            return event.event_string == "+"
+
+        kinds = (pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT)
+        pyatspi.Registry.registerKeystrokeListener(listen, mask=[0], kind=kinds,
+                                                   synchronous=True, preemptive=True)
+        self.addCleanup(pyatspi.Registry.deregisterKeystrokeListener, listen, mask=[0],
+                        kind=kinds)
+        give_focus_to(self.app)
+        self.app.click(COUNT_FIELD)
+        # The listener answers each key as the loop below takes the bus's
+        # calls in; the window waits for it meanwhile.
+        run("xdotool", "key", "--delay", "20", "1", "KP_Add", "2", "Tab")
+        wait_on_bus(lambda: len(heard) == 8, "the listener to hear four keys")
+        pressed = [(string, keysym) for kind, string, keysym, _ in heard
+                   if kind == pyatspi.KEY_PRESSED_EVENT]
+        # A key is told by the character it types, else by its name, and
+        # by X's keysym: 1, KP_Add, 2 and Tab.
+        self.assertEqual(pressed, [("1", 0x31), ("+", 0xFFAB), ("2", 0x32), ("Tab", 0xFF09)])
+        self.assertTrue(all(code > 0 for *_, code in heard))
+        # The key it took never reached the field; the others did.
+        wait_on_bus(lambda: self.password.getState().contains(pyatspi.STATE_FOCUSED)
+                    or self.generate.getState().contains(pyatspi.STATE_FOCUSED), "Tab to move on")
+        self.assertEqual(text_of(self.count), "12")
+
+    def test_the_window_is_announced_when_it_opens_and_takes_the_focus(self):
+        heard = []
+
+        def hear(event):
+            heard.append((event.type, role(event.source), event.source.name))
+
+        # The focus elsewhere first, wherever the last window left it: the
+        # pointer away from the window (whose entry gives it the focus while
+        # the focus follows the pointer), and no window focused.
+        point_at(1000, 700)
+        x = display.Display()
+        x.set_input_focus(X.NONE, X.RevertToNone, X.CurrentTime)
+        x.close()
+        def inactive():
+            self.frame.clearCache()  # (the client keeps states it has read)
+            return not self.frame.getState().contains(pyatspi.STATE_ACTIVE)
+
+        wait_on_bus(inactive, "the window inactive")
+        kinds = ("window:activate", "focus:")
+        pyatspi.Registry.registerEventListener(hear, *kinds)
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, hear, *kinds)
+        # As a window manager gives a window the focus once it is mapped.
+        give_focus_to(self.app)
+        wait_on_bus(lambda: ("window:activate", "frame", "Corvalet") in heard,
+                    "the window announced as it opens")
+        wait_on_bus(lambda: ("focus:", "frame", "Corvalet") in heard, "the focus on it")
+        # Tab goes first to Generate, as Tk's traversal follows the order
+        # the widgets were made in: the buttons, then the fields.
+        order = []
+        for _ in range(5):
+            mark = len(heard)
+            run("xdotool", "key", "Tab")
+            order.append(wait_on_bus(
+                lambda: next((e[1:] for e in heard[mark:] if e[0] == "focus:"), None),
+                "the focus to move"))
+        self.assertEqual(order, [("push button", "Generate"), ("push button", "Clear"),
+                                 ("push button", "Copy"), ("text", ""), ("text", "")])
+
+    def test_text_is_read_whole_at_every_offset(self):
+        self.count.queryEditableText().setTextContents("12")
+        press(self.generate)
+        password = wait_on_bus(lambda: text_of(self.password) or None, "a password")
+        huge = 2**31 - 1
+        for part in (self.count, self.password, self.indication, self.credit):
+            text = part.queryText()
+            whole = text_of(part)
+            size = len(whole)
+            with self.subTest(part=part.name or role(part)):
+                # One run of no attributes of its own, the whole text, as
+                # GTK's entry gives it, wherever it is asked.
+                for offset in (0, size // 2, max(size - 1, 0), size, size + 5, huge):
+                    self.assertEqual(list(text.getAttributeRun(offset, False)[1:]), [0, size],
+                                     offset)
+                    attributes, start, end = text.getAttributes(offset)
+                    self.assertEqual((start, end), (0, size), offset)
+                defaults = text.getDefaultAttributes()
+                if isinstance(defaults, dict):
+                    defaults = [f"{key}:{value}" for key, value in defaults.items()]
+                elif isinstance(defaults, str):
+                    defaults = [d.strip() for d in defaults.split(";")]
+                self.assertIn("editable:true" if role(part) == "text" else "editable:false",
+                              defaults)
+                # A character is itself, and the pieces before and after it
+                # are the characters beside it, within the text.
+                for offset in (-1, 0, size - 1, size, huge):
+                    for ask in (text.getTextAtOffset, text.getTextBeforeOffset,
+                                text.getTextAfterOffset):
+                        piece, start, end = ask(offset, pyatspi.TEXT_BOUNDARY_CHAR)
+                        self.assertTrue(0 <= start <= end <= size, (ask, offset, start, end))
+                        self.assertEqual(piece, whole[start:end])
+                        self.assertLessEqual(end - start, 1)
+                # Each character is drawn inside its widget.
+                x, y, width, height = part.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                for offset in range(size):
+                    cx, cy, cw, ch = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
+                    self.assertTrue(x <= cx and cx + cw <= x + width + 1, (offset, cx, cw))
+                    self.assertTrue(y <= cy and cy + ch <= y + height, (offset, cy, ch))
+        self.assertEqual(len(password), 12)
+
+    def test_no_client_of_the_bus_writes_to_standard_error(self):
+        # ATK warns on standard error of a call it finds wrong, a range
+        # that ends before it begins say, and any client of the bus may ask
+        # one again and again. The control: GTK's window of the same
+        # widgets writes a warning for each.
+        gtk = Corvalet(program="/usr/bin/python3", args=[GTK_WINDOW])
+        self.addCleanup(gtk.kill)
+        gtk_entry = wait_on_bus(lambda: next(iter(texts_of(application_of(gtk.process))), None),
+                                "GTK's entry")
+        ask_wrong_ranges(gtk_entry)
+        warned = [line for line in gtk.error_lines() if "CRITICAL" in line]
+        self.assertEqual(len(warned), len(WRONG_RANGES), gtk.error_lines())
+
+        self.password.queryEditableText().setTextContents("0123456789")
+        for _ in range(50):
+            for part in (self.count, self.password, self.indication, self.credit):
+                ask_wrong_ranges(part)
+        round_trip(self.app.window)
+        lines = self.app.error_lines()
+        self.assertFalse(lines, f"{len(lines)} lines, from {lines[:2]}")
+
+    def test_no_offset_from_the_bus_holds_the_window(self):
+        # Each call of the text and editing interfaces with the largest and
+        # a negative offset takes about what it takes with a small one: the
+        # window counts to the text's end at most. (Timed as a ratio of the
+        # fastest of a few tries each, in the same run.)
+        self.password.queryEditableText().setTextContents("0123456789")
+        text = self.password.queryText()
+        edit = self.password.queryEditableText()
+        huge = 2**31 - 1
+        calls = {
+            "GetText": lambda n: text.getText(n, n),
+            "GetCharacterAtOffset": lambda n: text.getCharacterAtOffset(n),
+            "GetTextAtOffset": lambda n: text.getTextAtOffset(n, pyatspi.TEXT_BOUNDARY_CHAR),
+            "GetTextBeforeOffset": lambda n: text.getTextBeforeOffset(n, pyatspi.TEXT_BOUNDARY_CHAR),
+            "GetTextAfterOffset": lambda n: text.getTextAfterOffset(n, pyatspi.TEXT_BOUNDARY_CHAR),
+            "GetStringAtOffset": lambda n: text.getStringAtOffset(n, pyatspi.TEXT_GRANULARITY_CHAR),
+            "SetCaretOffset": lambda n: text.setCaretOffset(n),
+            "GetCharacterExtents": lambda n: text.getCharacterExtents(n, pyatspi.DESKTOP_COORDS),
+            "GetRangeExtents": lambda n: text.getRangeExtents(n, n, pyatspi.DESKTOP_COORDS),
+            "GetAttributeRun": lambda n: text.getAttributeRun(n, True),
+            "GetAttributes": lambda n: text.getAttributes(n),
+            "GetOffsetAtPoint": lambda n: text.getOffsetAtPoint(n, n, pyatspi.DESKTOP_COORDS),
+            "GetSelection": lambda n: text.getSelection(n),
+            "AddSelection": lambda n: text.addSelection(n, n),
+            "SetSelection": lambda n: text.setSelection(n, n, n),
+            "RemoveSelection": lambda n: text.removeSelection(n),
+            "InsertText": lambda n: edit.insertText(n, "", 0),
+            "DeleteText": lambda n: edit.deleteText(n, n),
+        }
+
+        def fastest(call, offset):
+            times = []
+            for _ in range(5):
+                edit.setTextContents("0123456789")
+                start = time.perf_counter()
+                try:
+                    call(offset)
+                except GLib.Error:
+                    pass  # refused: as good as an answer
+                times.append(time.perf_counter() - start)
+            return min(times)
+
+        for name, call in calls.items():
+            small = fastest(call, 1)
+            for offset in (huge, -huge - 1, -1):
+                with self.subTest(call=name, offset=offset):
+                    self.assertLess(fastest(call, offset), 50 * small + 0.05)
+
+    def test_presses_at_once_open_one_box_at_a_time(self):
+        # Five presses of Generate through the bus at once, with no count:
+        # the first waits for the event loop and opens its box, the others
+        # are refused meanwhile, and no box opens inside another.
+        address = bus().call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                  None, None, Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+        connection = bus(address)
+        self.addCleanup(connection.close_sync, None)
+        name, path = self.generate.app.bus_name, self.generate.path
+        answers = []
+        for _ in range(5):
+            connection.call(name, path, "org.a11y.atspi.Action", "DoAction",
+                            GLib.Variant("(i)", (0,)), None, Gio.DBusCallFlags.NONE, 60000, None,
+                            lambda source, result: answers.append(
+                                source.call_finish(result).unpack()[0]))
+        # (The bridge answers each press before it makes it, since the
+        # action may wait for a box.)
+        wait_on_bus(lambda: len(answers) == 5, "five answers")
+        alert = wait_on_bus(lambda: self.application.childCount == 2 and self.application[1],
+                            "the box")
+        self.assertEqual(alert.name, "Values Error")
+        press(alert[1])
+        wait_on_bus(lambda: self.application.childCount == 1, "the box to close")
+        round_trip(self.app.window)
+        self.assertEqual(self.app.boxes(), [])
+        self.assertEqual(self.app.error_lines(), [])
+        # Once it is done, the next press goes through.
+        press(self.copy)
+        wait_on_bus(lambda: self.application.childCount == 2, "the next box")
+        self.assertEqual(self.application[1].name, "Copy Error")
+
+    def test_the_bus_puts_no_more_into_a_field_than_it_takes(self):
+        # The most a field takes from outside is 2 MiB of text: that much
+        # goes in, and not a character more, whole or added.
+        longest = 2 * 1024 * 1024
+        edit = self.count.queryEditableText()
+        edit.setTextContents("7" * (longest + 1))
+        self.assertEqual(self.count.queryText().characterCount, 0)
+        edit.insertText(0, "7" * (longest + 1), longest + 1)
+        self.assertEqual(self.count.queryText().characterCount, 0)
+        edit.insertText(0, "7" * longest, longest)
+        self.assertEqual(self.count.queryText().characterCount, longest)
+        edit.insertText(0, "8", 1)
+        self.assertEqual(self.count.queryText().characterCount, longest)
+        self.assertEqual(self.count.queryText().getText(0, 1), "7")
+
 
     def test_text_from_the_bus_is_only_text(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -3,12 +3,17 @@
 // every edit, and the message box is found by the path Tk's library gives it.
 #include "window/accessibility/tk_accessible_window.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <tk.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
+#include "window/core/keysym_characters.h"
 #include "window/core/text_encoding.h"
 #include "window/core/window_operations.h"
 #include "window/tk/widget_paths.h"
@@ -190,16 +195,42 @@ int TkAccessibleWindow::EditEntry(ClientData data, Tcl_Interp* interp, int objc,
   return Tcl_RestoreInterpState(interp, saved);
 }
 
-// The focus and the box change with Tk's focus, map and destroy events; what
-// they now are is read once the events of the moment are handled.
+// A key as X tells it, with the character it types or its name, as GTK
+// tells the bridge of a key.
+KeyStroke StrokeOf(XKeyEvent& key) {
+  KeyStroke stroke;
+  stroke.press = key.type == KeyPress;
+  KeySym keysym = NoSymbol;
+  std::array<char, 8> ignored{};
+  XLookupString(&key, ignored.data(), static_cast<int>(ignored.size()), &keysym, nullptr);
+  stroke.keysym = static_cast<unsigned int>(keysym);
+  stroke.keycode = key.keycode;
+  stroke.modifiers = key.state;
+  stroke.time = static_cast<unsigned int>(key.time);
+  const char32_t typed = KeysymCharacter(static_cast<std::uint32_t>(keysym));
+  if (IsGraphic(typed)) {
+    const SecretUtf8 text = EncodeUtf8(std::u32string_view(&typed, 1));
+    stroke.text = std::string(text.view());
+  } else if (const char* name = XKeysymToString(keysym)) {
+    stroke.text = name;
+  }
+  return stroke;
+}
+
+// Keys go to the screen reader before Tk sees them; the focus and the box
+// change with Tk's focus, map and destroy events, and what they now are is
+// read once the events of the moment are handled.
 int TkAccessibleWindow::HearEvent(ClientData data, XEvent* event) {
+  auto& self = *static_cast<TkAccessibleWindow*>(data);
+  if (event->type == KeyPress || event->type == KeyRelease) {
+    return self.events_->KeyEvent(StrokeOf(event->xkey)) ? 1 : 0;
+  }
   switch (event->type) {
     case FocusIn:
     case FocusOut:
     case MapNotify:
     case UnmapNotify:
     case DestroyNotify: {
-      auto& self = *static_cast<TkAccessibleWindow*>(data);
       if (!self.refresh_pending_) {
         self.refresh_pending_ = true;
         Tcl_DoWhenIdle(Refresh, &self);
@@ -330,7 +361,7 @@ void TkAccessibleWindow::MoveCaret(AccessiblePart part, std::size_t position) {
     return;
   }
   const SecretCodePoints text = Text(part);
-  const int index = static_cast<int>(TclIndex(text.view(), position));
+  const int index = static_cast<int>(TclIndex(text.view(), std::min(position, text.size())));
   tcl_.Call({Word(PathOf(part)), Word("icursor"), corvalet::Number(index)}, "");
 }
 
@@ -346,6 +377,51 @@ std::optional<CharacterSpan> TkAccessibleWindow::Selection(AccessiblePart part) 
   const SecretCodePoints text = Text(part);
   return CharacterSpan{CodePointIndex(text.view(), static_cast<std::size_t>(*first)),
                        CodePointIndex(text.view(), static_cast<std::size_t>(*last))};
+}
+
+// An entry tells where it draws each character; a label draws its one line
+// of text in the middle of its box, each character as wide as its font
+// measures it.
+ScreenBox TkAccessibleWindow::CharacterPlace(AccessiblePart part, std::size_t position) {
+  const ScreenBox widget = Place(part);
+  if (part == AccessiblePart::kCount || part == AccessiblePart::kPassword) {
+    const SecretCodePoints text = Text(part);
+    const int index = static_cast<int>(TclIndex(text.view(), std::min(position, text.size())));
+    if (!tcl_.Call({Word(PathOf(part)), Word("bbox"), corvalet::Number(index)}, "")) {
+      return widget;
+    }
+    const std::vector<std::string> box = ListElements(Tcl_GetObjResult(tcl_.interp()));
+    if (box.size() != 4) {
+      return widget;
+    }
+    std::array<int, 4> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::string& number = box.at(i);
+      if (std::from_chars(number.data(), number.data() + number.size(), values.at(i)).ec !=
+          std::errc()) {
+        return widget;
+      }
+    }
+    return {widget.x + values[0], widget.y + values[1], values[2], values[3]};
+  }
+  if (!tcl_.Call({Word(PathOf(part)), Word("cget"), Word("-font")}, "")) {
+    return widget;
+  }
+  const HeldWord font(Tcl_DuplicateObj(Tcl_GetObjResult(tcl_.interp())), HeldWord::Kind::kPlain);
+  if (!tcl_.Call({Word(PathOf(part)), Word("cget"), Word("-text")}, "")) {
+    return widget;
+  }
+  const SecretCodePoints text = tcl_.TakeTextResult();
+  const auto width_of = [this, &font, part](std::u32string_view piece) {
+    const SecretUtf8 utf8 = EncodeUtf8(piece);
+    return Number({Word("font"), Word("measure"), font.get(), Word("-displayof"),
+                   Word(PathOf(part)), TextWord(utf8.view())})
+        .value_or(0);
+  };
+  const std::size_t at = std::min(position, text.size());
+  const int left = (widget.width - width_of(text.view())) / 2 + width_of(text.view().substr(0, at));
+  const int width = at < text.size() ? width_of(text.view().substr(at, 1)) : 0;
+  return {widget.x + left, widget.y, width, widget.height};
 }
 
 bool TkAccessibleWindow::Insert(AccessiblePart part, std::size_t position, std::string_view utf8) {
@@ -377,10 +453,15 @@ bool TkAccessibleWindow::Delete(AccessiblePart part, CharacterSpan span) {
                    "");
 }
 
+// One press at a time, as a hand presses: it waits for the event loop, and a
+// press asked for meanwhile is refused; while a button's action runs, until
+// the box it opened is closed, only that box's button may be pressed, so
+// that no action starts inside another, even before its box is shown.
 bool TkAccessibleWindow::Press(AccessiblePart part) {
-  if (!Reachable(part)) {
+  if (press_waiting_ || (action_running_ && !InBox(part)) || !Reachable(part)) {
     return false;
   }
+  press_waiting_ = true;
   // NOLINTNEXTLINE(*-owning-memory): freed when the press has run
   Tcl_DoWhenIdle(RunPress, new PendingPress{this, part});
   return true;
@@ -389,8 +470,15 @@ bool TkAccessibleWindow::Press(AccessiblePart part) {
 void TkAccessibleWindow::RunPress(ClientData data) {
   const std::unique_ptr<PendingPress> press(static_cast<PendingPress*>(data));
   TkAccessibleWindow& self = *press->window;
-  if (Tk_MainWindow(self.tcl_.interp()) != nullptr && self.Reachable(press->part)) {
-    self.tcl_.Call({Word(PathOf(press->part)), Word("invoke")}, "");
+  self.press_waiting_ = false;
+  if (Tk_MainWindow(self.tcl_.interp()) == nullptr || !self.Reachable(press->part)) {
+    return;
+  }
+  const bool action = !InBox(press->part);
+  self.action_running_ = self.action_running_ || action;
+  self.tcl_.Call({Word(PathOf(press->part)), Word("invoke")}, "");
+  if (action) {
+    self.action_running_ = false;
   }
 }
 

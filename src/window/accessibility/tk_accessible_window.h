@@ -2,7 +2,9 @@
 // asks (see accessible_window.h), and what changes in it, heard from Tk: the
 // focus and the box from Tk's events, and the entries' text from their own
 // widget commands, through which every edit passes (the user's typing, a
-// paste, the actions, the bridge's own edits).
+// paste, the actions, the bridge's own edits). Every key the window or its
+// box is given goes to the screen reader first, as GTK hands its keys on,
+// and one that the reader takes goes no further.
 #ifndef CORVALET_WINDOW_ACCESSIBILITY_TK_ACCESSIBLE_WINDOW_H_
 #define CORVALET_WINDOW_ACCESSIBILITY_TK_ACCESSIBLE_WINDOW_H_
 
@@ -36,6 +38,7 @@ class TkAccessibleWindow final : public AccessibleWindow {
   std::size_t Caret(AccessiblePart part) override;
   void MoveCaret(AccessiblePart part, std::size_t position) override;
   std::optional<CharacterSpan> Selection(AccessiblePart part) override;
+  ScreenBox CharacterPlace(AccessiblePart part, std::size_t position) override;
   bool Insert(AccessiblePart part, std::size_t position, std::string_view utf8) override;
   bool Delete(AccessiblePart part, CharacterSpan span) override;
   bool Press(AccessiblePart part) override;
@@ -64,6 +67,12 @@ class TkAccessibleWindow final : public AccessibleWindow {
   Interpreter& tcl_;
   WindowEvents* events_ = nullptr;
   bool refresh_pending_ = false;
+  // A press the bus asked for that waits for the event loop; while there is
+  // one, no other is taken.
+  bool press_waiting_ = false;
+  // A button of the window pressed, whose action runs, and may wait for its
+  // box: meanwhile only the box's own button may be pressed.
+  bool action_running_ = false;
   bool box_shown_ = false;
   std::string focus_;
   std::array<std::size_t, 2> carets_{};

@@ -24,14 +24,12 @@
 #include "window/accessibility/module/accessible_objects.h"
 #include "window/accessibility/module/accessible_window.h"
 #include "window/accessibility/module/glib_in_tcl.h"
+#include "window/accessibility/module/library_messages.h"
+#include "window/accessibility/module/toolkit_util.h"
 
 namespace {
 
 corvalet::AccessibleTree* tree = nullptr;
-
-AtkObject* Root() { return tree->Root(); }
-const gchar* ToolkitName() { return "Tk"; }
-const gchar* ToolkitVersion() { return "8.6"; }
 
 // An address of one Unix socket and nothing else, its value escaped as D-Bus
 // escapes it: "unix:path=" or "unix:abstract=", then [-0-9A-Za-z_/.\*] and
@@ -48,11 +46,6 @@ bool OneUnixSocket(std::string_view address) {
   }
   return false;
 }
-
-// libatspi's warnings while the bridge joins: the program says in one line
-// of its own that it could not.
-void Unsaid(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* /*message*/,
-            gpointer /*data*/) {}
 
 DBusHandlerResult KeepToTheBus(DBusConnection* bus, DBusMessage* message, void* /*data*/) {
   DBusMessage* answer = nullptr;
@@ -84,6 +77,9 @@ corvalet_start_accessibility(corvalet::AccessibleWindow* window, const char* bus
       !OneUnixSocket(bus_address)) {
     return nullptr;
   }
+  // Before any of GLib runs: what a client of the bus makes the libraries
+  // say stays off standard error.
+  corvalet::KeepLibraryMessagesQuiet();
   // The bridge joins the bus the session named, never the one a root window
   // property names, which any client of the display may set. (It offers
   // screen readers no connection of its own either: see KeepToTheBus. Its
@@ -94,16 +90,8 @@ corvalet_start_accessibility(corvalet::AccessibleWindow* window, const char* bus
   }
   g_set_prgname("corvalet");
   tree = new corvalet::AccessibleTree(*window);  // NOLINT(*-owning-memory): for the program's life
-  auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
-  util->get_root = Root;
-  util->get_toolkit_name = ToolkitName;
-  util->get_toolkit_version = ToolkitVersion;
-  const guint quiet = g_log_set_handler(
-      "dbind", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), Unsaid,
-      nullptr);
-  const int started = atk_bridge_adaptor_init(nullptr, nullptr);
-  g_log_remove_handler("dbind", quiet);
-  if (started != 0) {
+  corvalet::ServeAtkUtil(*tree);
+  if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
     return nullptr;
   }
   DBusConnection* bus = atspi_get_a11y_bus();

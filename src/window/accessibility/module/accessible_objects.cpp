@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "window/accessibility/module/toolkit_util.h"
 
 // GLib's type macros, in C++.
 // NOLINTBEGIN(*-pro-type-cstyle-cast, *-pro-type-vararg, *-pro-bounds-pointer-arithmetic,
@@ -319,6 +322,11 @@ CharacterSpan Within(std::size_t size, gint start, gint end) {
   return {first, last};
 }
 
+// An offset from the bus, kept within the text: from 0 to its end.
+std::size_t Clamped(std::size_t size, gint offset) {
+  return offset < 0 ? 0 : std::min(size, static_cast<std::size_t>(offset));
+}
+
 gchar* Slice(const corvalet::SecretCodePoints& text, CharacterSpan span) {
   const std::string utf8 =
       corvalet::BusText(text.view().substr(span.first, span.last - span.first));
@@ -342,15 +350,38 @@ gunichar GetCharacterAtOffset(AtkText* object, gint offset) {
   return g_utf8_get_char(one.c_str());
 }
 
+// Where a piece lies from `offset`: the piece that holds it, the one before
+// it or the one after it.
+enum class Side { kAt, kBefore, kAfter };
+
 // A single line: a character is itself, and every larger piece (word,
-// sentence, line, paragraph) is the whole text.
-gchar* StringAt(AtkText* object, gint offset, bool character, gint* start, gint* end) {
-  const corvalet::SecretCodePoints text = TextOf(Of(object));
-  CharacterSpan span{0, text.size()};
-  if (character) {
-    const std::size_t at = std::min(text.size(), static_cast<std::size_t>(std::max(offset, 0)));
-    span = {at, std::min(text.size(), at + 1)};
+// sentence, line, paragraph) is the whole text, with nothing before or
+// after it.
+CharacterSpan PieceOf(std::size_t size, std::size_t at, bool character, Side side) {
+  if (!character) {
+    switch (side) {
+      case Side::kAt:
+        return {0, size};
+      case Side::kBefore:
+        return {0, 0};
+      case Side::kAfter:
+        return {size, size};
+    }
   }
+  switch (side) {
+    case Side::kAt:
+      return {at, std::min(size, at + 1)};
+    case Side::kBefore:
+      return at == 0 ? CharacterSpan{0, 0} : CharacterSpan{at - 1, at};
+    case Side::kAfter:
+      break;
+  }
+  return at + 1 >= size ? CharacterSpan{size, size} : CharacterSpan{at + 1, at + 2};
+}
+
+gchar* StringAt(AtkText* object, gint offset, bool character, Side side, gint* start, gint* end) {
+  const corvalet::SecretCodePoints text = TextOf(Of(object));
+  const CharacterSpan span = PieceOf(text.size(), Clamped(text.size(), offset), character, side);
   *start = static_cast<gint>(span.first);
   *end = static_cast<gint>(span.last);
   return Slice(text, span);
@@ -358,12 +389,22 @@ gchar* StringAt(AtkText* object, gint offset, bool character, gint* start, gint*
 
 gchar* GetStringAtOffset(AtkText* object, gint offset, AtkTextGranularity granularity, gint* start,
                          gint* end) {
-  return StringAt(object, offset, granularity == ATK_TEXT_GRANULARITY_CHAR, start, end);
+  return StringAt(object, offset, granularity == ATK_TEXT_GRANULARITY_CHAR, Side::kAt, start, end);
 }
 
 gchar* GetTextAtOffset(AtkText* object, gint offset, AtkTextBoundary boundary, gint* start,
                        gint* end) {
-  return StringAt(object, offset, boundary == ATK_TEXT_BOUNDARY_CHAR, start, end);
+  return StringAt(object, offset, boundary == ATK_TEXT_BOUNDARY_CHAR, Side::kAt, start, end);
+}
+
+gchar* GetTextBeforeOffset(AtkText* object, gint offset, AtkTextBoundary boundary, gint* start,
+                           gint* end) {
+  return StringAt(object, offset, boundary == ATK_TEXT_BOUNDARY_CHAR, Side::kBefore, start, end);
+}
+
+gchar* GetTextAfterOffset(AtkText* object, gint offset, AtkTextBoundary boundary, gint* start,
+                          gint* end) {
+  return StringAt(object, offset, boundary == ATK_TEXT_BOUNDARY_CHAR, Side::kAfter, start, end);
 }
 
 gint GetCaretOffset(AtkText* object) {
@@ -373,10 +414,10 @@ gint GetCaretOffset(AtkText* object) {
 
 gboolean SetCaretOffset(AtkText* object, gint offset) {
   CorvaletAccessible* self = Of(object);
-  if (!IsEntry(self->part) || offset < 0) {
+  if (!IsEntry(self->part)) {
     return FALSE;
   }
-  self->window->MoveCaret(self->part, static_cast<std::size_t>(offset));
+  self->window->MoveCaret(self->part, Clamped(self->window->Text(self->part).size(), offset));
   return TRUE;
 }
 
@@ -399,16 +440,122 @@ gchar* GetSelection(AtkText* object, gint index, gint* start, gint* end) {
   return Slice(TextOf(self), *selection);
 }
 
+// The text has no attributes of its own: one run, the whole text, as a
+// GTK entry's with no markup.
+AtkAttributeSet* GetRunAttributes(AtkText* object, gint /*offset*/, gint* start, gint* end) {
+  *start = 0;
+  *end = static_cast<gint>(TextOf(Of(object)).size());
+  return nullptr;
+}
+
+// An attribute with the value ATK lists at `value` for it.
+AtkAttributeSet* Attribute(AtkAttributeSet* set, AtkTextAttribute attribute, gint value) {
+  auto* pair = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+  pair->name = g_strdup(atk_text_attribute_get_name(attribute));
+  pair->value = g_strdup(atk_text_attribute_get_value(attribute, value));
+  return g_slist_append(set, pair);
+}
+
+// As Tk draws it: left to right on one line, shown; an entry's may be
+// edited.
+AtkAttributeSet* GetDefaultAttributes(AtkText* object) {
+  // Indices into ATK's lists of values: "none", "ltr", "rtl"; "left",
+  // "right", "center", "fill"; "none", "char", "word", "word_char"; and
+  // "false", "true".
+  constexpr gint kLeftToRight = 1;
+  constexpr gint kLeft = 0;
+  constexpr gint kCenter = 2;
+  constexpr gint kNoWrap = 0;
+  constexpr gint kFalse = 0;
+  constexpr gint kTrue = 1;
+  const bool entry = IsEntry(Of(object)->part);
+  AtkAttributeSet* set = nullptr;
+  set = Attribute(set, ATK_TEXT_ATTR_DIRECTION, kLeftToRight);
+  set = Attribute(set, ATK_TEXT_ATTR_JUSTIFICATION, entry ? kLeft : kCenter);
+  set = Attribute(set, ATK_TEXT_ATTR_WRAP_MODE, kNoWrap);
+  set = Attribute(set, ATK_TEXT_ATTR_EDITABLE, entry ? kTrue : kFalse);
+  set = Attribute(set, ATK_TEXT_ATTR_INVISIBLE, kFalse);
+  return set;
+}
+
+corvalet::ScreenBox PlaceFrom(CorvaletAccessible* self, corvalet::ScreenBox place,
+                              AtkCoordType coords) {
+  if (coords != ATK_XY_SCREEN) {
+    const corvalet::ScreenBox window =
+        self->window->Place(InBox(self->part) ? AccessiblePart::kBox : AccessiblePart::kFrame);
+    place.x -= window.x;
+    place.y -= window.y;
+  }
+  return place;
+}
+
+void GetCharacterExtents(AtkText* object, gint offset, gint* x, gint* y, gint* width, gint* height,
+                         AtkCoordType coords) {
+  CorvaletAccessible* self = Of(object);
+  const std::size_t size = TextOf(self).size();
+  const std::size_t at = size == 0 ? 0 : std::min(size - 1, Clamped(size, offset));
+  const corvalet::ScreenBox place =
+      PlaceFrom(self, self->window->CharacterPlace(self->part, at), coords);
+  *x = place.x;
+  *y = place.y;
+  *width = place.width;
+  *height = place.height;
+}
+
+void GetRangeExtents(AtkText* object, gint start, gint end, AtkCoordType coords,
+                     AtkTextRectangle* rectangle) {
+  CorvaletAccessible* self = Of(object);
+  const std::size_t size = TextOf(self).size();
+  const CharacterSpan span = Within(size, start, end);
+  const std::size_t first = size == 0 ? 0 : std::min(size - 1, span.first);
+  const std::size_t last = span.last > span.first ? span.last - 1 : first;
+  const corvalet::ScreenBox left =
+      PlaceFrom(self, self->window->CharacterPlace(self->part, first), coords);
+  const corvalet::ScreenBox right =
+      PlaceFrom(self, self->window->CharacterPlace(self->part, last), coords);
+  rectangle->x = left.x;
+  rectangle->y = left.y;
+  rectangle->width = std::max(0, right.x + right.width - left.x);
+  rectangle->height = std::max(left.height, right.height);
+}
+
+// The character drawn at (x, y), or -1 where none is. (In 64 bits: any
+// point may be asked.)
+gint GetOffsetAtPoint(AtkText* object, gint x, gint y, AtkCoordType coords) {
+  CorvaletAccessible* self = Of(object);
+  const std::size_t size = TextOf(self).size();
+  for (std::size_t at = 0; at < size; ++at) {
+    const corvalet::ScreenBox place =
+        PlaceFrom(self, self->window->CharacterPlace(self->part, at), coords);
+    const std::int64_t left = place.x;
+    const std::int64_t top = place.y;
+    if (x >= left && x < left + place.width && y >= top && y < top + place.height) {
+      return static_cast<gint>(at);
+    }
+    if (left > x) {
+      break;
+    }
+  }
+  return -1;
+}
+
 void TextInit(AtkTextIface* iface) {
   iface->get_text = GetText;
   iface->get_character_count = GetCharacterCount;
   iface->get_character_at_offset = GetCharacterAtOffset;
   iface->get_string_at_offset = GetStringAtOffset;
   iface->get_text_at_offset = GetTextAtOffset;
+  iface->get_text_before_offset = GetTextBeforeOffset;
+  iface->get_text_after_offset = GetTextAfterOffset;
   iface->get_caret_offset = GetCaretOffset;
   iface->set_caret_offset = SetCaretOffset;
   iface->get_n_selections = GetNSelections;
   iface->get_selection = GetSelection;
+  iface->get_run_attributes = GetRunAttributes;
+  iface->get_default_attributes = GetDefaultAttributes;
+  iface->get_character_extents = GetCharacterExtents;
+  iface->get_range_extents = GetRangeExtents;
+  iface->get_offset_at_point = GetOffsetAtPoint;
 }
 
 // --- Entries: their text edited as by typing -------------------------------
@@ -526,6 +673,14 @@ AtkObject* Make(GType type, AtkRole role, AccessibleWindow& window, AccessibleTr
 
 void Emit(AtkObject* object, const char* signal) { g_signal_emit_by_name(object, signal); }
 
+// ATK's focus tracker, which the bridge sends as the bus's "focus:" event:
+// deprecated in ATK, and still told by GTK, whose readers may listen for it.
+void TellFocusTracker(AtkObject* object) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  atk_focus_tracker_notify(object);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 }  // namespace
 
 namespace corvalet {
@@ -561,14 +716,30 @@ AccessibleTree::~AccessibleTree() {
 }
 
 void AccessibleTree::FocusChanged(AccessiblePart part, bool focused) {
+  // As GTK tells it: a window that comes to hold the focus is active, and
+  // the focus is on the widget that holds it, or on the window itself while
+  // none does (the bridge sends that as the bus's "focus:" event).
   AtkObject* object = Object(part);
   if (IsWindow(part)) {
     atk_object_notify_state_change(object, ATK_STATE_ACTIVE, focused ? TRUE : FALSE);
     Emit(object, focused ? "activate" : "deactivate");
+    const auto& parts = part == AccessiblePart::kBox
+                            ? std::vector<AccessiblePart>(kBoxParts.begin(), kBoxParts.end())
+                            : std::vector<AccessiblePart>(kWindowParts.begin(), kWindowParts.end());
+    if (focused && std::none_of(parts.begin(), parts.end(), [this](AccessiblePart inside) {
+          return window_.Focused(inside);
+        })) {
+      TellFocusTracker(object);
+    }
     return;
   }
   atk_object_notify_state_change(object, ATK_STATE_FOCUSED, focused ? TRUE : FALSE);
+  if (focused) {
+    TellFocusTracker(object);
+  }
 }
+
+bool AccessibleTree::KeyEvent(const KeyStroke& key) { return OfferKeyToListeners(key); }
 
 void AccessibleTree::TextInserted(AccessiblePart part, CharacterSpan span) {
   const SecretCodePoints text = window_.Text(part);

@@ -40,6 +40,7 @@ class AccessibleTree final : public WindowEvents {
   void CaretMoved(AccessiblePart part, std::size_t position) override;
   void BoxShown() override;
   void BoxGone() override;
+  bool KeyEvent(const KeyStroke& key) override;
 
  private:
   static constexpr std::size_t kParts = static_cast<std::size_t>(AccessiblePart::kBoxOk) + 1;

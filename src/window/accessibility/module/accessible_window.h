@@ -55,14 +55,30 @@ struct ScreenBox {
   int height = 0;
 };
 
+// A key pressed or released in the window or in its box, as the X server
+// tells it.
+struct KeyStroke {
+  bool press = true;
+  // The key's symbol, as Xlib reads it with the modifiers held.
+  unsigned int keysym = 0;
+  unsigned int keycode = 0;
+  // X's mask of the modifiers and buttons held.
+  unsigned int modifiers = 0;
+  // The server's time, in milliseconds.
+  unsigned int time = 0;
+  // The character the key types, in UTF-8, or else the key's name.
+  std::string text;
+};
+
 // A span of characters: [first, last).
 struct CharacterSpan {
   std::size_t first = 0;
   std::size_t last = 0;
 };
 
-// The window as Tk shows it. Positions count code points. Every call is made
-// from the event loop's thread, while the window exists.
+// The window as Tk shows it. Positions count code points, and the module
+// keeps every position it hands on within the text. Every call is made from
+// the event loop's thread, while the window exists.
 class AccessibleWindow {
  public:
   AccessibleWindow() = default;
@@ -84,6 +100,10 @@ class AccessibleWindow {
   virtual std::size_t Caret(AccessiblePart part) = 0;
   virtual void MoveCaret(AccessiblePart part, std::size_t position) = 0;
   virtual std::optional<CharacterSpan> Selection(AccessiblePart part) = 0;
+  // Where the character at `position` of a label's or an entry's text is
+  // drawn, on the screen; `position` lies within the text, or at its end on
+  // an empty one.
+  virtual ScreenBox CharacterPlace(AccessiblePart part, std::size_t position) = 0;
   // Edits as the user's typing does; false when refused (behind an open box,
   // or past the longest text a field takes).
   virtual bool Insert(AccessiblePart part, std::size_t position, std::string_view utf8) = 0;
@@ -111,6 +131,10 @@ class WindowEvents {
   virtual void CaretMoved(AccessiblePart part, std::size_t position) = 0;
   virtual void BoxShown() = 0;
   virtual void BoxGone() = 0;
+  // A key, before the window sees it: offered to the screen reader, which
+  // may take it for itself (true), and then the window never sees it. Blocks
+  // no longer than the bridge's own bound on the reader's answer.
+  virtual bool KeyEvent(const KeyStroke& key) = 0;
 };
 
 // The module's one entry point, found by this name: puts the window on the
