@@ -1,7 +1,8 @@
 """A socket that stands between the program and a real bus, in threads of
 its own: it hands each side's bytes on, reads the messages that pass (as
 any D-Bus reader would, from the wire format's rules), and may hand the
-bus's bytes on in pieces, or hold the program's calls back until told."""
+bus's bytes on in pieces, or hold the program's calls back until told; and
+the accept loop that it and the tests' other stand-in buses share."""
 
 import fcntl
 import os
@@ -11,6 +12,19 @@ import tempfile
 import termios
 import threading
 import time
+
+
+def accept_each(listener, take):
+    """Hands each client that connects to the listening socket to `take`, in
+    a thread of its own, until the socket is closed."""
+    def serve():
+        while True:
+            try:
+                client, _ = listener.accept()
+            except OSError:
+                return
+            take(client)
+    threading.Thread(target=serve, daemon=True).start()
 
 
 def read_message(data):
@@ -209,19 +223,11 @@ class BusProxy:
         self._listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self._listener.bind(self.path)
         self._listener.listen()
-        threading.Thread(target=self._serve, daemon=True).start()
+        accept_each(self._listener, lambda client: self.connections.append(Connection(self, client)))
 
     @property
     def address(self):
         return f"unix:path={self.path}"
-
-    def _serve(self):
-        while True:
-            try:
-                client, _ = self._listener.accept()
-            except OSError:
-                return
-            self.connections.append(Connection(self, client))
 
     def release(self):
         self.released.set()

@@ -11,13 +11,13 @@ import os
 import socket
 import subprocess
 import tempfile
-import threading
 import time
 import unittest
 import warnings
 
 from Xlib import X, display
 
+from bus_proxy import accept_each
 from desktop import (ALPHABET, COUNT_FIELD, GENERATE_BUTTON, HERE, OUTPUT_FIELD, Corvalet, clipboard,
                      give_keys_to, point_at, round_trip, run, wait_for)
 
@@ -618,19 +618,14 @@ class FalseSessionBus:
         self._listener.listen()
         self._answer = answer
         self._clients = []
-        threading.Thread(target=self._serve, daemon=True).start()
+        accept_each(self._listener, self._take)
 
-    def _serve(self):
-        while True:
-            try:
-                client, _ = self._listener.accept()
-            except OSError:
-                return
-            self._clients.append(client)
-            try:
-                self._answer(client)
-            except OSError:
-                pass
+    def _take(self, client):
+        self._clients.append(client)
+        try:
+            self._answer(client)
+        except OSError:
+            pass
 
     def close(self):
         self._listener.close()

@@ -16,7 +16,7 @@ import threading
 import unittest
 
 import test_accessibility as a11y
-from bus_proxy import BusProxy, upstream_path
+from bus_proxy import BusProxy, accept_each, upstream_path
 from desktop import Corvalet, round_trip, wait_for
 from test_accessibility import (LoadedLibraries, application_of, make_a_password, pids_on,
                                 set_accessibility, start_bus, stop_bus)
@@ -54,17 +54,12 @@ class Listener:
             self._fillers[0].connect(self.path)
         else:
             self._socket.listen(16)
-            threading.Thread(target=self._serve, daemon=True).start()
+            accept_each(self._socket, self._take)
 
-    def _serve(self):
-        while True:
-            try:
-                client, _ = self._socket.accept()
-            except OSError:
-                return
-            self.clients.append(client)
-            threading.Thread(target=self._drain, args=(client, len(self.clients)),
-                             daemon=True).start()
+    def _take(self, client):
+        self.clients.append(client)
+        threading.Thread(target=self._drain, args=(client, len(self.clients)),
+                         daemon=True).start()
 
     def _drain(self, client, number):
         try:
@@ -501,7 +496,7 @@ class BridgeCallsTest(unittest.TestCase):
         Gio, GLib = a11y.Gio, a11y.GLib
         set_accessibility(True)
         with Corvalet() as app:
-            application = application_of(app.process)
+            application_of(app.process)  # waits until the bridge is on the bus
             address = a11y.bus().call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
                                            "GetAddress", None, None, Gio.DBusCallFlags.NONE,
                                            10000, None).unpack()[0]

@@ -8,12 +8,6 @@
 #include <cstring>
 #include <string_view>
 
-extern "C" {
-char* TclpAlloc(unsigned int size);
-void TclpFree(char* block);
-char* TclpRealloc(char* block, unsigned int size);
-}
-
 namespace corvalet {
 namespace {
 

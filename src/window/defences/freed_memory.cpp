@@ -23,14 +23,6 @@
 #include <cstdlib>
 #include <cstring>  // explicit_bzero
 
-// Tcl's own, which tcl.h does not declare: what each allocator Tcl may be
-// built with provides.
-extern "C" {
-char* TclpAlloc(unsigned int size);
-void TclpFree(char* block);
-char* TclpRealloc(char* block, unsigned int size);
-}
-
 namespace corvalet {
 namespace {
 

@@ -16,6 +16,14 @@
 #ifndef CORVALET_WINDOW_DEFENCES_FREED_MEMORY_H_
 #define CORVALET_WINDOW_DEFENCES_FREED_MEMORY_H_
 
+// Tcl's own, which tcl.h does not declare: what each allocator Tcl may be
+// built with provides, and what the program stands in for.
+extern "C" {
+char* TclpAlloc(unsigned int size);
+void TclpFree(char* block);
+char* TclpRealloc(char* block, unsigned int size);
+}
+
 namespace corvalet {
 
 // Whether Tcl's allocations and frees reach the program's own functions, as
