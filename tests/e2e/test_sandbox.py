@@ -76,8 +76,9 @@ class Attacker:
     ARGV, SHELL, OPTION, SCRIPT, MADE = 0, 64, 96, 128, 2048
 
     def attacks(self):
-        """The calls, by name: start a shell that leaves a mark, make a file
-        to write, open a socket to the network, and attach to another
+        """The calls, by name: start a shell that leaves a mark, in the
+        process's place (execve) or in a child of its own (system), make a
+        file to write, open a socket to the network, and attach to another
         process of the user's."""
         # Each cast to the call's own return type: where the C library has no
         # debugging symbols, gdb takes the cast for it, and reads a long of
@@ -87,13 +88,13 @@ class Attacker:
             "socket": f"(int) socket({socket.AF_INET}, {socket.SOCK_STREAM}, 0)",
             "ptrace": f"(long) ptrace({PTRACE_ATTACH}, {self.victim.pid}, 0, 0)",
             "execve": f"(int) execve($buffer + {self.SHELL}, $buffer + {self.ARGV}, 0)",
+            "system": f"(int) system($buffer + {self.SCRIPT})",
         }
 
-    def calls(self, pid, names, threads=None, answered=True):
+    def calls(self, pid, names, threads=None):
         """Makes the calls of attacks() that `names` names inside process
         `pid`, in each of its threads (or the first `threads`); returns, for
-        each thread, {name: (result, errno)}. A call that takes the
-        process's place leaves no answer: `answered` is then False."""
+        each thread, {name: (result, errno)}."""
         count = len(os.listdir(f"/proc/{pid}/task")) if threads is None else threads
 
         def text(at, value):
@@ -121,7 +122,7 @@ class Attacker:
             if len(words) == 5 and words[0] == "call":
                 _, thread, name, result, error = words
                 found.setdefault(int(thread), {})[name] = (int(result), int(error))
-        if answered and not found:
+        if not found:
             raise AssertionError(f"gdb made no call in process {pid}: {done.stderr}")
         return [found[thread] for thread in sorted(found)]
 
@@ -176,9 +177,13 @@ class CodeInside(unittest.TestCase):
 
     def test_the_program_refuses_each_call_in_every_thread_and_works_on(self):
         with Corvalet() as app:
-            threads = self.attacker.calls(app.process.pid, ["open", "socket", "ptrace", "execve"])
+            threads = self.attacker.calls(app.process.pid,
+                                          ["open", "socket", "ptrace", "execve", "system"])
             self.assertEqual(len(threads), len(statuses(app.process.pid)))
             for made in threads:
+                # system's child could not run the shell: it ends as by
+                # _exit(127), whatever errno is left.
+                self.assertEqual(made.pop("system")[0], 127 << 8)
                 self.assertEqual(made, {"open": (-1, 13),  # EACCES, Landlock's
                                         "socket": (-1, 1),  # EPERM, the filter's
                                         "ptrace": (-1, 1),
@@ -192,16 +197,20 @@ class CodeInside(unittest.TestCase):
 
     def test_control_plain_tk_makes_each_call(self):
         with desktop.plain_tk() as plain:
-            [made] = self.attacker.calls(plain.process.pid, ["open", "socket", "ptrace"],
-                                         threads=1)
+            [made] = self.attacker.calls(plain.process.pid,
+                                         ["open", "socket", "ptrace", "system"], threads=1)
             self.assertGreaterEqual(made["open"][0], 0)
             self.assertTrue(os.path.exists(self.attacker.made))
             self.assertGreaterEqual(made["socket"][0], 0)
             self.assertEqual(made["ptrace"][0], 0)
             self.assertEqual(tracer_of(self.attacker.victim.pid), plain.process.pid)
-            # Last, as the shell takes the window's place.
-            self.attacker.calls(plain.process.pid, ["execve"], threads=1, answered=False)
-            wait_for(lambda: desktop.marks(self.attacker.ran) == ["ran"], what="the shell's mark")
+            # The shell is started in a child, as system() starts it: an
+            # execve in the window's own place would have the kernel wait,
+            # as it ends the window's other thread, for gdb, which traces
+            # that thread and, as gdb 13 of Debian 12 does at times, never
+            # reaps it. The program refuses both ways.
+            self.assertEqual(made["system"][0], 0)
+            self.assertEqual(desktop.marks(self.attacker.ran), ["ran"])
 
 
 @unittest.skipUnless(KERNEL_WITHOUT, "CORVALET_KERNEL_WITHOUT names no kernel_without")
