@@ -256,10 +256,11 @@ class InAScreenReadersSession(unittest.TestCase):
 
     def test_the_window_is_on_the_bus_inside_the_sandbox(self):
         accessibility.set_accessibility(True)
-        with Corvalet() as app:
+        loads = accessibility.LoadedLibraries()
+        self.addCleanup(loads.close)
+        with Corvalet(env=loads.env) as app:
             parts = self.on_the_bus(app)
-            with open(f"/proc/{app.process.pid}/maps", encoding="utf-8") as maps:
-                self.assertIn("/accessibility.so", maps.read())
+            self.assertIn("/accessibility.so", loads.text())
             for status in statuses(app.process.pid):
                 self.assertEqual((status["NoNewPrivs"], status["Seccomp"]), ("1", "2"))
             generate, count, password = parts[1], parts[5], parts[6]
