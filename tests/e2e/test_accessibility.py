@@ -598,7 +598,9 @@ class OffTheBusTest(unittest.TestCase):
         self.addCleanup(loads.close)
         with Corvalet(env=loads.env) as app:
             make_a_password(app, 12)
-            for library in ("accessibility.so", "libatk", "libglib", "libdbus"):
+            # (Not GLib: FreeType may load HarfBuzz, and GLib with it, on its
+            # own, as Debian's newer FreeType does.)
+            for library in ("accessibility.so", "libatk", "libatspi", "libdbus"):
                 self.assertNotIn(library, loads.text())
             address = bus().call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
                                       "GetAddress", None, None, Gio.DBusCallFlags.NONE, 10000,

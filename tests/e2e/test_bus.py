@@ -420,8 +420,12 @@ class SessionBusTest(unittest.TestCase):
                 a11y.GLib.Variant("(ss)", ("org.a11y.Status", name)), None,
                 a11y.Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
 
-        # As a user may turn accessibility off while Orca runs.
-        set_property("ScreenReaderEnabled", True)
+        # As a user may turn accessibility off while Orca runs. (The
+        # launcher of Debian unstable has no such property.)
+        try:
+            set_property("ScreenReaderEnabled", True)
+        except a11y.GLib.Error as error:
+            self.skipTest(f"the launcher has no ScreenReaderEnabled: {error.message}")
         self.addCleanup(set_property, "ScreenReaderEnabled", False)
         set_property("IsEnabled", False)
         self.assertEqual((get_property("IsEnabled"), get_property("ScreenReaderEnabled")),
