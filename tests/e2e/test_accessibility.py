@@ -313,12 +313,14 @@ class OnTheBusTest(unittest.TestCase):
 
     def test_every_key_goes_to_the_readers_listener_first_which_may_take_it(self):
         # A screen reader's keystroke listener, as Orca's: it hears every
-        # key pressed and released, and takes "+" for itself.
+        # key pressed and released, and takes "z" for itself. (A letter, which
+        # every keymap has where xdotool finds it: on Debian unstable's, its
+        # KP_Add reached the window as Alt_L.)
         heard = []
 
         def listen(event):
             heard.append((event.type, event.event_string, event.id, event.hw_code))
-            return event.event_string == "+"
+            return event.event_string == "z"
 
         kinds = (pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT)
         pyatspi.Registry.registerKeystrokeListener(listen, mask=[0], kind=kinds,
@@ -329,13 +331,13 @@ class OnTheBusTest(unittest.TestCase):
         self.app.click(COUNT_FIELD)
         # The listener answers each key as the loop below takes the bus's
         # calls in; the window waits for it meanwhile.
-        run("xdotool", "key", "--delay", "20", "1", "KP_Add", "2", "Tab")
+        run("xdotool", "key", "--delay", "20", "1", "z", "2", "Tab")
         wait_on_bus(lambda: len(heard) == 8, "the listener to hear four keys")
         pressed = [(string, keysym) for kind, string, keysym, _ in heard
                    if kind == pyatspi.KEY_PRESSED_EVENT]
         # A key is told by the character it types, else by its name, and
-        # by X's keysym: 1, KP_Add, 2 and Tab.
-        self.assertEqual(pressed, [("1", 0x31), ("+", 0xFFAB), ("2", 0x32), ("Tab", 0xFF09)])
+        # by X's keysym: 1, z, 2 and Tab.
+        self.assertEqual(pressed, [("1", 0x31), ("z", 0x7A), ("2", 0x32), ("Tab", 0xFF09)])
         self.assertTrue(all(code > 0 for *_, code in heard))
         # The key it took never reached the field; the others did.
         wait_on_bus(lambda: self.password.getState().contains(pyatspi.STATE_FOCUSED)
