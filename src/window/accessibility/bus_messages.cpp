@@ -30,8 +30,8 @@ enum HeaderField : std::uint8_t {
   kSender = 7,
   kSignature = 8,
   kUnixFds = 9,
-  // A path libdbus reads as the sender's container; no part of the
-  // specification, but checked as libdbus checks it.
+  // A path libdbus reads as the sender's container; not among the header
+  // fields the D-Bus wire format names, but checked as libdbus checks it.
   kContainerInstance = 10,
 };
 
